@@ -1,0 +1,77 @@
+// The yardstick for the start-up benchmark: a plain Qt Widgets window shaped like Kalvexo's main
+// window (a menu bar, a disabled one-line edit in a 16 pt monospace font holding a 78-character
+// line, four labels under it, a 1016x88 client area) with none of the program's own work behind
+// it. Timing and memory are measured from outside by bench/firstpaint.
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QScreen>
+
+namespace {
+
+constexpr int kClientWidth = 1016;
+constexpr int kClientHeight = 88;
+
+void AddMenu(QMenuBar* bar, const QString& title, std::initializer_list<const char*> items) {
+    QMenu* menu = bar->addMenu(title);
+    for (const char* item : items) {
+        menu->addAction(QString::fromUtf8(item));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("BareWindow"));
+
+    QMenuBar* bar = window.menuBar();
+    AddMenu(bar, QStringLiteral("&Файл"), {"Выход"});
+    AddMenu(bar, QStringLiteral("&Упражнения"),
+            {"Печать криптограмм", "Печатать слоги", "Печатать случайные слова",
+             "Загрузить слова из файла..."});
+    AddMenu(bar, QStringLiteral("&Настройки"), {"Язык", "Выбор шрифта...", "Настройки..."});
+    AddMenu(bar, QStringLiteral("&Помощь"), {"Помощь...", "О программе..."});
+
+    auto* client = new QWidget(&window);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    window.setCentralWidget(client);
+
+    auto* line = new QLineEdit(client);
+    line->setGeometry(0, 16, kClientWidth, 29);
+    line->setFrame(false);
+    line->setEnabled(false);
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setFixedPitch(true);
+    mono.setPointSize(16);
+    line->setFont(mono);
+    // Qt greys disabled text out too far to read; darken it as a practice line must be.
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x65, 0x65, 0x65));
+    line->setPalette(palette);
+    // 78 characters, letters and spaces, as a practice line would be.
+    line->setText(QStringLiteral(
+        "ывапр олдж фыва пролджэ йцукен гшщзхъ ячсмить бюё фывапролд жэйцук енгшщзх ъяч"));
+
+    const int lefts[] = {8, 184, 360, 536};
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(QStringLiteral("Label %1: 0").arg(i + 1), client);
+        label->move(lefts[i], 64);
+        label->adjustSize();
+    }
+
+    window.setFixedSize(kClientWidth, bar->sizeHint().height() + kClientHeight);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window.move(screen.center() - window.rect().center());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,36 @@
+#include "core/charline.h"
+
+#include "core/mystring.h"
+
+namespace {
+
+// Four codes outside every class that stand for a space in the draw.
+bool IsSpaceCode(std::uint32_t code) {
+    return code >= 137 && code <= 140;
+}
+
+}  // namespace
+
+std::string DrawCharLine(const CharClass& chars, int width, Random& random) {
+    std::string line;
+    line.reserve(width);
+    while (static_cast<int>(line.size()) < width) {
+        // Codes 33 to 255: every printable code, "я" (255) included.
+        const std::uint32_t code = random(223) + 33;
+        if (chars.Contains(static_cast<std::uint8_t>(code))) {
+            line.push_back(static_cast<char>(code));
+        } else if (IsSpaceCode(code)) {
+            line.push_back(' ');
+        }
+    }
+    return line;
+}
+
+void MakeCharLine(PracticeState& state, Random& random) {
+    std::string line = DrawCharLine(state.ActiveCharClass, state.LineWidth, random);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) {
+        line.pop_back();
+    }
+    state.CurrentLine = CollapseSpaces(line);
+    state.CursorPos = 1;
+}

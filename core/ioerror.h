@@ -1,0 +1,25 @@
+#pragma once
+// The one error type that core's file operations throw: what was being done (Windows-1251
+// text), the file (a native path) and the system's reason. Showing it is the window's job.
+
+#include <stdexcept>
+#include <string>
+
+class IoError : public std::runtime_error {
+  public:
+    // `operation`: Windows-1251, e.g. "Не удалось открыть файл"; `errnum`: errno.
+    IoError(std::string operation, std::string path, int errnum);
+    IoError(std::string operation, std::string path, std::string reason);
+
+    const std::string& Operation() const { return operation_; }
+    const std::string& Path() const { return path_; }
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::string operation_;
+    std::string path_;
+    std::string reason_;
+};
+
+// The system's reason for an errno value, in Russian, Windows-1251.
+std::string SystemReason(int errnum);

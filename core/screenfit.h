@@ -1,0 +1,13 @@
+#pragma once
+// How wide the main window and its practice line are for a desktop. Finding the desktop's
+// rectangle and resizing the widgets is the window's business.
+
+struct ScreenFit {
+    int WindowWidth;  // outer width of the window
+    int EditLeft;
+    int EditWidth;  // the practice line fills the client area's width
+    int LineWidth;  // characters in a new line before tidying
+};
+
+// `left` and `width` of the rectangle that spans all screens.
+ScreenFit FitToDesktop(int left, int width);

@@ -1,0 +1,69 @@
+#include "core/statistics.h"
+
+#include <charconv>
+
+#include "core/cp1251.h"
+
+namespace {
+
+struct Words {
+    std::string letters = cp1251::FromUtf8("Всего букв: ");
+    std::string errors = cp1251::FromUtf8("Всего ошибок: ");
+    std::string percent = cp1251::FromUtf8("Ошибки в процентах: ");
+    std::string speed = cp1251::FromUtf8("Скорость: ");
+    std::string per_minute = cp1251::FromUtf8(" символов в мин.");
+};
+
+const Words& W() {
+    static const Words words;
+    return words;
+}
+
+}  // namespace
+
+StatisticsTexts ResetStatistics(PracticeState& state) {
+    state.LetterCount = 0;
+    state.ErrorCount = 0;
+    state.SpeedCount = 0;
+    // The keystroke label has two spaces before its 0 only after a reset.
+    return {W().letters + " 0", W().errors + "0", W().percent + "0%",
+            W().speed + "0" + W().per_minute};
+}
+
+std::string LettersText(std::uint64_t letters) {
+    return W().letters + std::to_string(letters);
+}
+
+std::string ErrorsText(std::uint64_t errors) {
+    return W().errors + std::to_string(errors);
+}
+
+std::optional<std::string> ErrorPercentText(std::uint64_t letters, std::uint64_t errors,
+                                            char separator) {
+    if (letters == 0 || errors == 0) {
+        return std::nullopt;
+    }
+    // Hundredths of a per cent, rounded half up: floor(errors * 10000 / letters + 1/2).
+    const std::uint64_t hundredths = (errors * 20000 + letters) / (2 * letters);
+    const std::uint64_t fraction = hundredths % 100;
+    std::string p = std::to_string(hundredths / 100);
+    p += separator;
+    p += static_cast<char>('0' + fraction / 10);
+    p += static_cast<char>('0' + fraction % 10);
+    return W().percent + p + "%";
+}
+
+std::string SpeedText(std::int32_t speed_count, int interval_ms, char separator) {
+    const std::int64_t per_minute = std::int64_t{speed_count} * 60;
+    const double v = static_cast<double>(per_minute) / (interval_ms / 1000.0);
+    char buffer[64];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
+    std::string number(buffer, ec == std::errc() ? end : buffer);
+    for (char& c : number) {
+        if (c == '.') {
+            c = separator;
+        }
+    }
+    return W().speed + number + W().per_minute;
+}

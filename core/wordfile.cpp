@@ -1,0 +1,210 @@
+#include "core/wordfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "core/cp1251.h"
+#include "core/ioerror.h"
+
+namespace {
+
+constexpr const char* kOpenFailed = "Не удалось открыть файл";
+constexpr const char* kCreateFailed = "Не удалось создать файл";
+constexpr const char* kSizeFailed = "Не удалось узнать размер файла";
+constexpr const char* kSeekFailed = "Не удалось перейти к записи файла";
+constexpr const char* kReadFailed = "Не удалось прочитать запись файла";
+constexpr const char* kWriteFailed = "Не удалось записать запись в файл";
+constexpr const char* kCloseFailed = "Не удалось закрыть файл";
+
+constexpr const char* kNotOpen = "Файл не открыт";
+constexpr const char* kPastEnd = "Чтение за концом файла";
+constexpr const char* kNotRegular = "Это не обычный файл";
+
+[[noreturn]] void Fail(const char* operation_utf8, const std::string& path, int errnum) {
+    throw IoError(cp1251::FromUtf8(operation_utf8), path, errnum);
+}
+
+[[noreturn]] void Fail(const char* operation_utf8, const std::string& path,
+                       const char* reason_utf8) {
+    throw IoError(cp1251::FromUtf8(operation_utf8), path, cp1251::FromUtf8(reason_utf8));
+}
+
+// Closes `fd` and throws when it is not a regular file: a directory, a pipe or a device
+// has no records.
+void RequireRegularFile(int fd, const char* operation_utf8, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        Fail(operation_utf8, path, err);
+    }
+    if (S_ISREG(st.st_mode)) {
+        return;
+    }
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) {
+        Fail(operation_utf8, path, EISDIR);
+    }
+    Fail(operation_utf8, path, kNotRegular);
+}
+
+}  // namespace
+
+WordListFile::~WordListFile() {
+    CloseQuietly();
+}
+
+WordListFile::WordListFile(WordListFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      writable_(std::exchange(other.writable_, false)) {}
+
+WordListFile& WordListFile::operator=(WordListFile&& other) noexcept {
+    if (this != &other) {
+        CloseQuietly();
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        writable_ = std::exchange(other.writable_, false);
+    }
+    return *this;
+}
+
+void WordListFile::OpenForReading(std::string path) {
+    Assign(std::move(path));
+    // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
+    int fd;
+    do {
+        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Fail(kOpenFailed, path_, errno);
+    }
+    RequireRegularFile(fd, kOpenFailed, path_);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    writable_ = false;
+}
+
+void WordListFile::Assign(std::string path) {
+    CloseQuietly();
+    path_ = std::move(path);
+}
+
+void WordListFile::CloseQuietly() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    writable_ = false;
+}
+
+void WordListFile::Create() {
+    CloseQuietly();
+    int fd;
+    do {
+        fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Fail(kCreateFailed, path_, errno);
+    }
+    RequireRegularFile(fd, kCreateFailed, path_);
+    fd_ = fd;
+    writable_ = true;
+}
+
+void WordListFile::Close() {
+    if (fd_ < 0) {
+        return;
+    }
+    const int rc = ::close(std::exchange(fd_, -1));
+    const bool was_writable = std::exchange(writable_, false);
+    // A written file may report a lost write only here; a file that was only read has
+    // nothing to lose.
+    if (rc != 0 && was_writable && errno != EINTR) {
+        Fail(kCloseFailed, path_, errno);
+    }
+}
+
+void WordListFile::FailNotOpen(const char* operation_utf8) const {
+    Fail(operation_utf8, path_, kNotOpen);
+}
+
+std::uint64_t WordListFile::RecordCount() const {
+    if (fd_ < 0) {
+        FailNotOpen(kSizeFailed);
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        Fail(kSizeFailed, path_, errno);
+    }
+    return static_cast<std::uint64_t>(st.st_size) / kWordRecordSize;
+}
+
+void WordListFile::Seek(std::uint64_t record) {
+    if (fd_ < 0) {
+        FailNotOpen(kSeekFailed);
+    }
+    constexpr auto kLastRecord =
+        static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) / kWordRecordSize;
+    if (record > kLastRecord) {
+        Fail(kSeekFailed, path_, EINVAL);
+    }
+    if (::lseek(fd_, static_cast<off_t>(record * kWordRecordSize), SEEK_SET) < 0) {
+        Fail(kSeekFailed, path_, errno);
+    }
+}
+
+std::string WordListFile::ReadRecord() {
+    if (fd_ < 0) {
+        FailNotOpen(kReadFailed);
+    }
+    std::array<unsigned char, kWordRecordSize> record{};
+    std::size_t got = 0;
+    while (got < record.size()) {
+        const ssize_t n = ::read(fd_, record.data() + got, record.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail(kReadFailed, path_, errno);
+        }
+        if (n == 0) {
+            Fail(kReadFailed, path_, kPastEnd);
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    const std::size_t length = std::min<std::size_t>(record[0], kWordRecordMaxLength);
+    return std::string(reinterpret_cast<const char*>(record.data()) + 1, length);
+}
+
+void WordListFile::WriteRecord(std::string_view word) {
+    if (fd_ < 0) {
+        FailNotOpen(kWriteFailed);
+    }
+    word = word.substr(0, kWordRecordMaxLength);
+    std::array<char, kWordRecordSize> record{};
+    record[0] = static_cast<char>(word.size());
+    word.copy(record.data() + 1, word.size());
+    std::size_t put = 0;
+    while (put < record.size()) {
+        const ssize_t n = ::write(fd_, record.data() + put, record.size() - put);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail(kWriteFailed, path_, errno);
+        }
+        if (n == 0) {
+            Fail(kWriteFailed, path_, ENOSPC);
+        }
+        put += static_cast<std::size_t>(n);
+    }
+}

@@ -1,0 +1,7 @@
+#include "platform/appdir.h"
+
+#include <QCoreApplication>
+
+QString AppDir() {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}

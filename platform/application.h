@@ -1,0 +1,12 @@
+#pragma once
+// The application object. Every event is delivered through it, so it is where a failure that
+// a handler did not catch ends: it is shown in the error box and the program goes on in the
+// state of that moment.
+
+#include <QApplication>
+
+class Application : public QApplication {
+  public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};

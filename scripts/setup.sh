@@ -1,0 +1,35 @@
+#!/bin/sh
+# Makes sure the Debian packages the build, the tests and the benchmarks need are present.
+# As root the missing ones are installed; otherwise the one command to run is printed.
+set -e
+
+PACKAGES="build-essential cmake pkg-config ninja-build \
+qt6-base-dev qt6-base-dev-tools libgl-dev \
+libgtest-dev libgmock-dev libbenchmark-dev \
+libcanberra-dev libjpeg62-turbo-dev \
+clang libclang-rt-14-dev \
+xvfb xauth xdotool x11-utils libx11-dev \
+fonts-dejavu-core python3"
+
+missing=""
+for p in $PACKAGES; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    case "$status" in
+        *"install ok installed"*) ;;
+        *) missing="$missing $p" ;;
+    esac
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" = 0 ]; then
+    echo "Installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing
+else
+    echo "Missing Debian packages. Run:" >&2
+    echo "  sudo apt-get install$missing" >&2
+    exit 1
+fi

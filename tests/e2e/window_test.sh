@@ -1,0 +1,56 @@
+#!/bin/bash
+# Starts the real program under Xvfb (the xcb platform, as on a desktop) at two screen sizes
+# and checks that its window appears with the designed size and stays up.
+set -u
+program=${1:?usage: window_test.sh path/to/Kalvexo}
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"
+        exit 77
+    fi
+done
+
+. "$(dirname "$0")/xvfb.sh"
+
+failures=0
+check() {  # name, expected, actual
+    if [ "$2" != "$3" ]; then
+        echo "FAIL: $1: expected $2, got $3"
+        failures=$((failures + 1))
+    else
+        echo "ok: $1 = $3"
+    fi
+}
+
+# screen size, client width the window must get
+for row in "1024x768 1016" "800x600 792" "1023x768 792"; do
+    set -- $row
+    screen=$1 width=$2
+    start_xvfb "$screen" || exit 1
+    QT_QPA_PLATFORM=xcb "$program" >/tmp/kalvexo-e2e.$$.log 2>&1 &
+    pid=$!
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Калвекс$' | head -1)
+    if [ -z "$wid" ]; then
+        echo "FAIL: no window titled Калвекс appeared on a $screen screen"
+        cat /tmp/kalvexo-e2e.$$.log
+        failures=$((failures + 1))
+    else
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        check "window width on $screen" "$width" "$WIDTH"
+        # The client area is 88 pixels high below the menu bar.
+        if [ "$HEIGHT" -le 88 ] || [ "$HEIGHT" -gt 140 ]; then
+            echo "FAIL: window height $HEIGHT on $screen"
+            failures=$((failures + 1))
+        fi
+        sleep 0.5
+        kill -0 "$pid" 2>/dev/null || { echo "FAIL: program ended by itself"; failures=$((failures + 1)); }
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    stop_xvfb
+done
+rm -f /tmp/kalvexo-e2e.$$.log
+
+[ "$failures" -eq 0 ] && echo "e2e window: all passed"
+exit $((failures > 0))

@@ -1,0 +1,18 @@
+#include <QScreen>
+
+#include "platform/application.h"
+#include "ui/OptionUnit.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+
+    // The options dialog comes first: the first exercise already reads its switches.
+    TOptionForm option_form;
+    TForm1 form1(option_form);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    form1.move(screen.center() - form1.rect().center());
+    form1.show();
+    return app.exec();
+}
