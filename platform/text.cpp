@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <QLocale>
+
 #include "core/cp1251.h"
 
 QString ToQ(std::string_view bytes) {
@@ -14,4 +16,13 @@ std::string FromQ(const QString& text) {
 
 std::optional<unsigned char> CharFromQ(QChar c) {
     return cp1251::FromUnicode(c.unicode());
+}
+
+char DecimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() != 1) {
+        return '.';
+    }
+    const auto code = CharFromQ(point.front());
+    return code ? static_cast<char>(*code) : '.';
 }

@@ -11,3 +11,7 @@ QString ToQ(std::string_view cp1251_bytes);
 std::string FromQ(const QString& text);
 // The Windows-1251 code of one typed character, or nothing when the code page lacks it.
 std::optional<unsigned char> CharFromQ(QChar c);
+
+// The decimal separator of the user's regional settings (LC_NUMERIC), as a Windows-1251
+// character; a point when the settings give none the code page can hold.
+char DecimalSeparator();

@@ -9,6 +9,7 @@ libgtest-dev libgmock-dev libbenchmark-dev \
 libcanberra-dev libjpeg62-turbo-dev \
 clang libclang-rt-14-dev \
 xvfb xauth xdotool x11-utils libx11-dev \
+at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 \
 fonts-dejavu-core python3"
 
 missing=""

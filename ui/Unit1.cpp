@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -13,7 +15,9 @@
 #include "core/contrast.h"
 #include "core/screenfit.h"
 #include "core/statistics.h"
+#include "platform/sound.h"
 #include "platform/text.h"
+#include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
 
 namespace {
@@ -30,7 +34,8 @@ Rgb ToRgb(const QColor& c) {
 
 }  // namespace
 
-TForm1::TForm1(TOptionForm& options, QWidget* parent) : QMainWindow(parent), options_(options) {
+TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, QWidget* parent)
+    : QMainWindow(parent), options_(options), sounds_(sounds) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Калвекс"));
     // Fixed size: a title bar with the system menu and minimise, no maximise.
@@ -49,6 +54,9 @@ TForm1::TForm1(TOptionForm& options, QWidget* parent) : QMainWindow(parent), opt
     Timer1->setInterval(kTimerInterval);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
+
+    FontDialog1 = new TLineFontDialog(this);
+    FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
     FormCreate();
 }
@@ -111,12 +119,14 @@ void TForm1::BuildMenu() {
     opt->setObjectName(QStringLiteral("mnuOPT"));
     QMenu* lang = opt->addMenu(QStringLiteral("Язык"));
     lang->setObjectName(QStringLiteral("mnuLang"));
-    mnuLangRus = AddItem(lang, "mnuLangRus", QStringLiteral("Русский"));
+    mnuLangRus = AddItem(lang, "mnuLangRus", QStringLiteral("Русский"), &TForm1::mnuLangRusClick);
     mnuLangRus->setCheckable(true);
     mnuLangRus->setChecked(true);
-    mnuLangEng = AddItem(lang, "mnuLangEng", QStringLiteral("Английский"));
+    mnuLangEng =
+        AddItem(lang, "mnuLangEng", QStringLiteral("Английский"), &TForm1::mnuLangEngClick);
     mnuLangEng->setCheckable(true);
-    mnuChooseFont = AddItem(opt, "mnuChooseFont", QStringLiteral("Выбор шрифта..."));
+    mnuChooseFont = AddItem(opt, "mnuChooseFont", QStringLiteral("Выбор шрифта..."),
+                            &TForm1::mnuChooseFontClick);
     opt->addSeparator()->setObjectName(QStringLiteral("N2"));
     mnuOptions = AddItem(opt, "mnuOptions", QStringLiteral("Настройки..."));
 
@@ -172,6 +182,10 @@ void TForm1::ApplyLineColours() {
 
 void TForm1::FormCreate() {
     random_.SeedFromClock();
+    if (!mnuLangRus->isChecked()) {
+        mnuLangEng->setChecked(true);
+    }
+    ActivateKeyboardLayout();
     FitToScreen(DesktopRect());
     state_.ExerciseCode = kCodeABCsmall;
     ResumeExercise();
@@ -266,9 +280,116 @@ void TForm1::ResetStatistics() {
     }
 }
 
+void TForm1::mnuLangRusClick() {
+    if (mnuLangRus->isChecked()) {
+        return;
+    }
+    mnuLangRus->setChecked(true);
+    mnuLangEng->setChecked(!mnuLangEng->isChecked());
+    ActivateKeyboardLayout();
+    ResumeExercise();
+    ResetStatistics();
+}
+
+void TForm1::mnuLangEngClick() {
+    if (mnuLangEng->isChecked()) {
+        return;
+    }
+    mnuLangRus->setChecked(!mnuLangRus->isChecked());
+    mnuLangEng->setChecked(!mnuLangEng->isChecked());
+    ActivateKeyboardLayout();
+    ResumeExercise();
+    ResetStatistics();
+}
+
+void TForm1::mnuChooseFontClick() {
+    if (!FontDialog1->Execute()) {
+        return;
+    }
+    QFont font = FontDialog1->SelectedFont();
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    Edit1->setFont(font);
+}
+
+void TForm1::ActivateKeyboardLayout() {
+    // The program's own input layout: keys are read by their position (see keyPressEvent).
+    layout_ = mnuLangRus->isChecked() ? KeyboardLayout::Russian : KeyboardLayout::English;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    const KeyModifiers mods{
+        .Shift = event->modifiers().testFlag(Qt::ShiftModifier),
+        // The X "Lock" modifier bit: Caps Lock is on.
+        .CapsLock = (event->nativeModifiers() & 2) != 0,
+        .Control = event->modifiers().testFlag(Qt::ControlModifier),
+        .Alt = event->modifiers().testFlag(Qt::AltModifier),
+    };
+    const KeyInput input =
+        ClassifyKey(layout_, event->nativeScanCode(), mods, event->text().toStdU32String());
+    switch (input.Kind) {
+        case KeyInputKind::Char:
+            FormKeyPress(input.Code);
+            break;
+        case KeyInputKind::Foreign:
+            FormKeyPress(std::nullopt);
+            break;
+        case KeyInputKind::None:
+        case KeyInputKind::Command:
+            QMainWindow::keyPressEvent(event);
+            break;
+    }
+}
+
+void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
+    const bool sound = options_.SoundCheckBox->isChecked();
+    const Keystroke result =
+        CheckKeystroke(state_, key, static_cast<std::size_t>(Edit1->text().size()));
+    switch (result) {
+        case Keystroke::Ignored:
+            return;
+        case Keystroke::Correct:
+        case Keystroke::LineFinished:
+            // The click starts before anything else of a correct keystroke.
+            if (sound) {
+                sounds_.Play(Sound::Click);
+            }
+            ShowKeystrokeCounts(result);
+            ShowLine();
+            if (result == Keystroke::LineFinished) {
+                MakeNextLine();
+            }
+            return;
+        case Keystroke::Wrong:
+            // The error sound starts after everything else of a wrong one.
+            ShowKeystrokeCounts(result);
+            if (sound) {
+                sounds_.Play(Sound::Error);
+            }
+            return;
+    }
+}
+
+void TForm1::MakeNextLine() {
+    MakeCharLine();
+}
+
+void TForm1::ShowKeystrokeCounts(Keystroke result) {
+    Label1->setText(ToQ(LettersText(state_.LetterCount)));
+    Label1->adjustSize();
+    if (result == Keystroke::Wrong) {
+        Label2->setText(ToQ(ErrorsText(state_.ErrorCount)));
+        Label2->adjustSize();
+    }
+    if (auto percent =
+            ErrorPercentText(state_.LetterCount, state_.ErrorCount, DecimalSeparator())) {
+        Label3->setText(ToQ(*percent));
+        Label3->adjustSize();
+    }
+}
+
 void TForm1::Timer1Timer() {
-    const char separator = '.';
-    Label4->setText(ToQ(SpeedText(state_.SpeedCount, Timer1->interval(), separator)));
+    Label4->setText(ToQ(SpeedText(state_.SpeedCount, Timer1->interval(), DecimalSeparator())));
     Label4->adjustSize();
     state_.SpeedCount = 0;
 }

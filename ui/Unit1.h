@@ -5,6 +5,10 @@
 #include <QMainWindow>
 #include <QRect>
 
+#include <optional>
+
+#include "core/keylayout.h"
+#include "core/keystroke.h"
 #include "core/practice.h"
 #include "core/random.h"
 
@@ -14,11 +18,13 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 class TOptionForm;
+class TLineFontDialog;
+class SoundPlayer;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TForm1(TOptionForm& options, QWidget* parent = nullptr);
+    TForm1(TOptionForm& options, SoundPlayer& sounds, QWidget* parent = nullptr);
 
     // Menu commands. Calling one from code runs the command and nothing else.
     void mnuExitClick();
@@ -27,7 +33,12 @@ class TForm1 : public QMainWindow {
     void mnuCryptVowelClick();
     void mnuCryptFiguresClick();
     void mnuCryptSymbolsClick();
+    void mnuLangRusClick();
+    void mnuLangEngClick();
+    void mnuChooseFontClick();
 
+    // One typed character: its Windows-1251 code, or nothing when the code page lacks it.
+    void FormKeyPress(std::optional<std::uint8_t> key);
     void Timer1Timer();
 
     // Sizes the window and the line for a desktop spanning `desktop`.
@@ -38,6 +49,7 @@ class TForm1 : public QMainWindow {
     PracticeState& State() { return state_; }
     Random& Rng() { return random_; }
     Language CurrentLanguage() const;
+    KeyboardLayout ActiveLayout() const { return layout_; }
 
     QLineEdit* Edit1;
     QLabel* Label1;
@@ -45,6 +57,7 @@ class TForm1 : public QMainWindow {
     QLabel* Label3;
     QLabel* Label4;
     QTimer* Timer1;
+    TLineFontDialog* FontDialog1;
 
     QAction* mnuExit;
     QAction* mnuCryptABCsmall;
@@ -64,8 +77,14 @@ class TForm1 : public QMainWindow {
     QAction* mnuHelp;
     QAction* mnuAbout;
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void FormCreate();
+    void ActivateKeyboardLayout();
+    void ShowKeystrokeCounts(Keystroke result);
+    void MakeNextLine();
     void BuildMenu();
     void BuildControls();
     void ApplyLineColours();
@@ -79,6 +98,8 @@ class TForm1 : public QMainWindow {
                      void (TForm1::*handler)() = nullptr);
 
     TOptionForm& options_;
+    SoundPlayer& sounds_;
+    KeyboardLayout layout_ = KeyboardLayout::Russian;
     QWidget* client_;
     PracticeState state_;
     Random random_;

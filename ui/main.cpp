@@ -1,6 +1,8 @@
 #include <QScreen>
 
+#include "platform/appdir.h"
 #include "platform/application.h"
+#include "platform/sound.h"
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
 
@@ -9,7 +11,8 @@ int main(int argc, char** argv) {
 
     // The options dialog comes first: the first exercise already reads its switches.
     TOptionForm option_form;
-    TForm1 form1(option_form);
+    CanberraSoundPlayer sounds(AppDir());
+    TForm1 form1(option_form, sounds);
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     form1.move(screen.center() - form1.rect().center());

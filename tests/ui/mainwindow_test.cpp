@@ -14,6 +14,7 @@
 #include "core/catalogue.h"
 #include "core/contrast.h"
 #include "platform/application.h"
+#include "platform/sound.h"
 #include "platform/text.h"
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
@@ -46,7 +47,7 @@ class MainWindowTest : public QObject {
   private slots:
     void init() {
         options_ = new TOptionForm;
-        form_ = new TForm1(*options_);
+        form_ = new TForm1(*options_, sounds_);
     }
     void cleanup() {
         delete form_;
@@ -252,6 +253,7 @@ class MainWindowTest : public QObject {
   private:
     TOptionForm* options_ = nullptr;
     TForm1* form_ = nullptr;
+    RecordingSoundPlayer sounds_;
 };
 
 int main(int argc, char** argv) {

@@ -1,0 +1,357 @@
+#!/usr/bin/python3
+"""Types the practice line into the real program with X key events and reads what the window
+shows through the accessibility bus (AT-SPI): the line turning into underscores, the next line
+after the last character, and the keystroke, error and percentage labels.
+
+The program runs under an Xvfb of its own with the xcb platform, inside a D-Bus session of its
+own that also carries the accessibility bus. Exits 77 (skipped) when the tools for that are
+missing, 1 on a failed check, 0 when all checks pass.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from decimal import ROUND_HALF_UP, Decimal
+
+SKIP = 77
+TOTAL_SECONDS = 50  # bound for the checks; the session as a whole gets 5 s more
+STEP_SECONDS = 10  # bound for one expected change to show up
+IN_SESSION = "KALVEXO_E2E_SESSION"
+WINDOW_TITLE = "Калвекс"
+
+# The program reads keys by their position on the keyboard while Russian is active, so each
+# letter is typed with the US key in the same place of the ЙЦУКЕН layout.
+RUSSIAN_KEYS = dict(
+    zip(
+        "йцукенгшщзхъфывапролджэячсмитьбюё ",
+        "q w e r t y u i o p bracketleft bracketright a s d f g h j k l semicolon apostrophe "
+        "z x c v b n m comma period grave space".split(),
+    )
+)
+WRONG_KEY = "5"  # a digit is never part of the small-letter exercise
+
+LETTERS_LABEL = "Всего букв: {}"
+ERRORS_LABEL = "Всего ошибок: {}"
+PERCENT_LABEL = "Ошибки в процентах: {}%"
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def percent(errors, keystrokes):
+    exact = Decimal(errors * 100) / Decimal(keystrokes)
+    return str(exact.quantize(Decimal("0.01"), rounding=ROUND_HALF_UP))
+
+
+def run_tool(args, seconds=STEP_SECONDS):
+    try:
+        result = subprocess.run(args, capture_output=True, text=True, timeout=seconds)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(args)} did not finish within {seconds} s")
+    if result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed ({result.returncode}): {result.stderr.strip()}")
+    return result.stdout
+
+
+def start_xvfb():
+    """Starts Xvfb on a display it picks itself; returns the process and the display name."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,),
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()  # empty when Xvfb gave up
+    if not number:
+        xvfb.wait()
+        raise Failure("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def find_window():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
+                           capture_output=True, text=True, timeout=STEP_SECONDS)
+    return found.stdout.split()[0] if found.stdout.strip() else None
+
+
+def start_accessibility_bus():
+    """Asks the session bus for the accessibility bus, which starts it when it is not running."""
+    from gi.repository import Gio, GLib
+
+    try:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        session.call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+            GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, STEP_SECONDS * 1000, None)
+    except GLib.Error as error:
+        raise Skip(f"no AT-SPI bus (package at-spi2-core): {error.message}")
+
+
+def poll(what, read, accept, process, seconds=STEP_SECONDS):
+    """Reads until accept(value) holds; fails with the last value read after `seconds`."""
+    deadline = time.monotonic() + seconds
+    value = None
+    while True:
+        if process.poll() is not None:
+            raise Failure(f"the program ended (exit code {process.returncode}) while waiting "
+                          f"for {what}")
+        value = read()
+        if accept(value):
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"{what}: still {value!r} after {seconds} s")
+        time.sleep(0.05)
+
+
+class MainWindow:
+    """The line and the four statistics labels of the program's window, read over AT-SPI."""
+
+    def __init__(self, process):
+        from gi.repository import Atspi
+
+        self.atspi = Atspi
+        self.process = process
+        frame = poll("the window on the accessibility bus", self.find_frame, bool, process)
+        nodes = list(self.descendants(frame))
+        texts = [n for n in nodes if n.get_role() == Atspi.Role.TEXT]
+        self.labels = [n for n in nodes if n.get_role() == Atspi.Role.LABEL]
+        if len(texts) != 1 or len(self.labels) != 4:
+            raise Failure(f"expected one line and four labels, found {len(texts)} text "
+                          f"and {len(self.labels)} label objects")
+        self.edit = texts[0]
+        self.frame = frame
+
+    def wait_active(self):
+        """Waits until the program itself takes its window as the active one: keys sent before
+        that are dropped."""
+
+        def active():
+            self.frame.clear_cache()
+            return self.frame.get_state_set().contains(self.atspi.StateType.ACTIVE)
+
+        poll("the window to become active", active, bool, self.process)
+
+    def find_frame(self):
+        desktop = self.atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is None or app.get_process_id() != self.process.pid:
+                continue
+            for j in range(app.get_child_count()):
+                frame = app.get_child_at_index(j)
+                if frame is not None and frame.get_name() == WINDOW_TITLE:
+                    return frame
+        return None
+
+    def descendants(self, node):
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            if child is not None:
+                yield child
+                yield from self.descendants(child)
+
+    def line(self):
+        return self.atspi.Text.get_text(self.edit, 0, -1)
+
+    def label(self, number):
+        node = self.labels[number - 1]
+        node.clear_cache()  # names are cached and the program's changes need not be announced
+        return node.get_name()
+
+    def wait_line(self, what, accept):
+        return poll(what, self.line, accept, self.process)
+
+    def wait_label(self, number, expected):
+        poll(f"Label{number} to read {expected!r}", lambda: self.label(number),
+             lambda text: text == expected, self.process)
+
+
+def press(keys):
+    """Sends the keys as real key presses (XTEST) to the focused window."""
+    run_tool(["xdotool", "key", "--delay", "20"] + keys)
+
+
+def keys_for(text):
+    missing = sorted(set(c for c in text if c not in RUSSIAN_KEYS))
+    if missing:
+        raise Failure(f"the line holds characters outside the small-letter exercise: {missing}")
+    return [RUSSIAN_KEYS[c] for c in text]
+
+
+def check_typing(window):
+    """The checks proper; each raises Failure with what was seen."""
+    for number, text in [(1, "Всего букв:  0"), (2, ERRORS_LABEL.format(0)),
+                         (3, PERCENT_LABEL.format(0))]:
+        window.wait_label(number, text)
+    first = window.wait_line("a practice line", lambda text: text.strip() != "")
+    keys_for(first)
+    print(f"ok: start-up line {first!r} and reset labels")
+
+    typed = 3
+    press(keys_for(first[:typed]))
+    window.wait_line(f"the first {typed} characters to turn into _",
+                     lambda text: text == "_" * typed + first[typed:])
+    window.wait_label(1, LETTERS_LABEL.format(typed))
+    print(f"ok: {typed} correct keys show as _ and are counted")
+
+    press(keys_for(first[typed:]))
+    second = window.wait_line("a new line after the last character",
+                              lambda text: text != first and not text.startswith("_"))
+    keystrokes = len(first)
+    window.wait_label(1, LETTERS_LABEL.format(keystrokes))
+    window.wait_label(2, ERRORS_LABEL.format(0))
+    window.wait_label(3, PERCENT_LABEL.format(0))
+    print(f"ok: next line {second!r}, {keystrokes} keystrokes counted on")
+
+    keys = keys_for(second)
+    press(keys[:2])
+    keystrokes += 2
+    started = "__" + second[2:]
+    window.wait_line("two characters of the new line as _", lambda text: text == started)
+    press([WRONG_KEY])
+    keystrokes += 1
+    window.wait_label(2, ERRORS_LABEL.format(1))
+    window.wait_label(1, LETTERS_LABEL.format(keystrokes))
+    window.wait_label(3, PERCENT_LABEL.format(percent(1, keystrokes)))
+    if window.line() != started:
+        raise Failure(f"a wrong key changed the line to {window.line()!r}")
+    print(f"ok: wrong key counted as an error ({window.label(3)}), line unchanged")
+
+    press(keys[2:3])
+    keystrokes += 1
+    window.wait_line("the third character after the error to turn into _",
+                     lambda text: text == "___" + second[3:])
+    window.wait_label(1, LETTERS_LABEL.format(keystrokes))
+    window.wait_label(3, PERCENT_LABEL.format(percent(1, keystrokes)))
+    window.wait_label(2, ERRORS_LABEL.format(1))
+    print("ok: after the error the same position is typed and the percentage recomputed")
+
+
+def require_atspi_for_python():
+    try:
+        import gi
+
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi  # noqa: F401
+    except (ImportError, ValueError) as error:
+        raise Skip(f"no AT-SPI for {sys.executable} (Debian packages python3-gi and "
+                   f"gir1.2-atspi-2.0): {error}")
+
+
+def in_session(program):
+    require_atspi_for_python()
+    from gi.repository import GLib
+
+    started = []
+    log = tempfile.TemporaryFile(mode="w+")
+    try:
+        xvfb, display = start_xvfb()
+        started.append(xvfb)
+        os.environ["DISPLAY"] = display
+        start_accessibility_bus()
+
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   LC_ALL="C.UTF-8")  # a point as the decimal separator
+        process = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+        started.append(process)
+
+        window_id = poll(f"a window titled {WINDOW_TITLE}", find_window, bool, process)
+        # No window manager runs, so the window gets the keyboard focus from us.
+        run_tool(["xdotool", "windowfocus", "--sync", window_id])
+        window = MainWindow(process)
+        window.wait_active()
+        check_typing(window)
+        return 0
+    except (Failure, GLib.Error) as failure:  # a check failed or the accessibility bus did
+        print(f"FAIL: {failure}")
+        log.seek(0)
+        output = log.read().strip()
+        if output:
+            print("program output:\n" + output)
+        return 1
+    finally:
+        for process in reversed(started):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        log.close()
+
+
+def on_alarm(signum, frame):
+    raise Failure(f"the test did not finish within {TOTAL_SECONDS} s")
+
+
+def on_signal(signum, frame):
+    raise Failure(f"stopped by signal {signum}")
+
+
+def run_session(program):
+    """Runs this script again inside a private D-Bus session; the accessibility bus and the
+    registry that the session starts end with it, and whatever is left of the process group
+    is killed on every path."""
+    env = dict(os.environ, **{IN_SESSION: "1"})
+    session = subprocess.Popen(
+        ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), program],
+        env=env, start_new_session=True)
+    try:
+        return session.wait(timeout=TOTAL_SECONDS + 5)
+    except subprocess.TimeoutExpired:
+        print(f"FAIL: the D-Bus session did not end within {TOTAL_SECONDS + 5} s")
+        return 1
+    except Failure as failure:
+        print(f"FAIL: {failure}")
+        return 1
+    finally:
+        try:
+            os.killpg(session.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        session.wait()
+
+
+def main():
+    sys.stdout.reconfigure(line_buffering=True)
+    if len(sys.argv) != 2:
+        sys.exit("usage: typing_test.py path/to/Kalvexo")
+    program = os.path.abspath(sys.argv[1])
+    if not os.access(program, os.X_OK):
+        print(f"FAIL: {program} is not an executable file")
+        sys.exit(1)
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, on_signal)
+    try:
+        require_atspi_for_python()
+        if os.environ.get(IN_SESSION) == "1":
+            signal.signal(signal.SIGALRM, on_alarm)
+            signal.alarm(TOTAL_SECONDS)
+            sys.exit(in_session(program))
+        for tool in ["Xvfb", "xdotool", "dbus-run-session"]:
+            if shutil.which(tool) is None:
+                raise Skip(f"{tool} is not installed (scripts/setup.sh installs it)")
+        code = run_session(program)
+    except Skip as reason:
+        print(f"SKIP: {reason}")
+        sys.exit(SKIP)
+    if code == 0:
+        print("e2e typing: all passed")
+    sys.exit(code)
+
+
+if __name__ == "__main__":
+    main()
