@@ -1,6 +1,7 @@
 # make run   - set up, build and start the program from the build folder
 # make test  - set up, build and run every test (windows on Qt's offscreen platform)
 # make check - the whole suite again, built with AddressSanitizer and UBSan, in its own folder
+# make install - build and install for the current user: ~/.local/opt/Kalvexo and a menu entry
 
 BUILD ?= build
 CHECK_BUILD ?= build-asan
@@ -33,6 +34,9 @@ check: setup
 	cd $(CHECK_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+install: build
+	@cmake --install $(BUILD) --prefix "$(if $(PREFIX),$(PREFIX),$(HOME)/.local)"
 
 clean:
 	rm -rf $(BUILD) $(CHECK_BUILD) $(FUZZ_BUILD)

@@ -3,6 +3,9 @@
 // language. Running the exercises (menu commands, lines, statistics) is the main window's.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/charclass.h"
 #include "core/practice.h"
@@ -10,3 +13,11 @@
 // The class of character exercise `code` (0 to 4) in `language`; an empty class for any other
 // code. The digits are the same in both languages.
 const CharClass& CharClassFor(std::uint8_t code, Language language);
+
+// The exercise code for a stored value: 0 to 8 as they are, anything else the unknown code,
+// which resumes as the small letters.
+std::uint8_t NormalizeExerciseCode(long long value);
+
+// The font recommendation shown while the line's face is not the designed one, for the face
+// in use (Windows-1251). Nothing when the face is the designed one (compared case-sensitively).
+std::optional<std::string> FontRecommendation(std::string_view face);

@@ -37,6 +37,5 @@ struct PracticeState {
     std::uint64_t ErrorCount = 0;
     std::int32_t SpeedCount = 0;  // correct less wrong keystrokes of this speed period, >= 0
     bool SentenceStart = false;
-    int CommaPercent = 30;
     WordListFile WordFile;  // the file word lines are drawn from; closed at start
 };

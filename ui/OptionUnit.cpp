@@ -1,12 +1,214 @@
 #include "ui/OptionUnit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 
-TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
+#include "core/ioerror.h"
+#include "core/myunit.h"
+#include "core/settings.h"
+#include "platform/errorbox.h"
+#include "platform/text.h"
+
+namespace {
+
+const QString kDesignedPercent = QStringLiteral("30");
+constexpr int kMaxTyped = 2;
+
+std::string NativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
+    : QDialog(parent), app_dir_(app_dir) {
     setObjectName(QStringLiteral("OptionForm"));
-    SoundCheckBox = new QCheckBox(this);
+    setWindowTitle(QStringLiteral("Настройки"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(267, 145);
+    QFont dialog_font(QStringLiteral("MS Sans Serif"));
+    dialog_font.setPixelSize(11);
+    setFont(dialog_font);
+
+    SoundGroupBox = new QGroupBox(QStringLiteral("Настройка звука"), this);
+    SoundGroupBox->setObjectName(QStringLiteral("SoundGroupBox"));
+    SoundGroupBox->setGeometry(8, 8, 121, 89);
+    SoundCheckBox = new QCheckBox(QStringLiteral("Звуки"), SoundGroupBox);
     SoundCheckBox->setObjectName(QStringLiteral("SoundCheckBox"));
+    SoundCheckBox->setGeometry(8, 24, 97, 17);
     SoundCheckBox->setChecked(true);
-    cbComma = new QCheckBox(this);
+
+    OKButton = new QPushButton(QStringLiteral("ОК"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(56, 112, 75, 25);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Знаки препинания"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(136, 8, 121, 89);
+    cbComma = new QCheckBox(QStringLiteral("Точки и запятые"), GroupBox2);
     cbComma->setObjectName(QStringLiteral("cbComma"));
+    cbComma->setGeometry(8, 24, 105, 17);
+    edCommaPercents = new QLineEdit(kDesignedPercent, GroupBox2);
+    edCommaPercents->setObjectName(QStringLiteral("edCommaPercents"));
+    edCommaPercents->setGeometry(8, 48, 20, 21);
+    edCommaPercents->setToolTip(QStringLiteral("Введите от 1 до 99"));
+    edCommaPercents->installEventFilter(this);
+    lblCommaPercents = new QLabel(QStringLiteral("%  появления"), GroupBox2);
+    lblCommaPercents->setObjectName(QStringLiteral("lblCommaPercents"));
+    lblCommaPercents->setGeometry(29, 50, 68, 13);
+
+    btHelp = new QPushButton(QStringLiteral("Помощь"), this);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    btHelp->setGeometry(136, 112, 75, 25);
+
+    // Neither button is a default one: Enter presses a button only while it has the focus.
+    for (QPushButton* button : {OKButton, btHelp}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->installEventFilter(this);
+    }
+    setTabOrder(SoundCheckBox, OKButton);
+    setTabOrder(OKButton, cbComma);
+    setTabOrder(cbComma, edCommaPercents);
+    setTabOrder(edCommaPercents, btHelp);
+
+    connect(cbComma, &QCheckBox::toggled, this, &TOptionForm::cbCommaClick);
+    connect(edCommaPercents, &QLineEdit::textChanged, this, &TOptionForm::edCommaPercentsChange);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(btHelp, &QPushButton::clicked, this, &TOptionForm::btHelpClick);
+
+    FormCreate();
+}
+
+QString TOptionForm::SettingsPath() const {
+    return app_dir_ + QString::fromLatin1(settings::kFileName);
+}
+
+void TOptionForm::FormCreate() {
+    const IniFile file(NativePath(SettingsPath()));
+    const OptionSettings options = ReadOptionSettings(file);
+    SoundCheckBox->setChecked(options.sound);
+    cbComma->setChecked(options.comma);
+    CommaPercent = options.comma_percents;
+    edCommaPercents->setText(QString::number(CommaPercent));
+    cbCommaClick();
+}
+
+void TOptionForm::cbCommaClick() {
+    edCommaPercents->setEnabled(cbComma->isChecked());
+    lblCommaPercents->setEnabled(cbComma->isChecked());
+}
+
+void TOptionForm::edCommaPercentsChange() {
+    PercentChanged = true;
+}
+
+void TOptionForm::btHelpClick() {
+    if (help_) {
+        help_();
+    }
+}
+
+void TOptionForm::showEvent(QShowEvent* event) {
+    if (!shown_before_) {
+        shown_before_ = true;
+        // Centred over the main window the first time; afterwards where it was left.
+        const QWidget* over = parentWidget() ? parentWidget() : QApplication::activeWindow();
+        const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
+        move(area.center() - rect().center());
+        SoundCheckBox->setFocus();
+    }
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TOptionForm::FormShow() {
+    CommaCheckedAtShow = cbComma->isChecked();
+}
+
+void TOptionForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TOptionForm::FormClose() {
+    const std::int32_t percent = CommaPercentOnClose(FromQ(edCommaPercents->text()));
+    if (percent == settings::kCommaPercents.default_value &&
+        edCommaPercents->text() != QString::number(percent)) {
+        edCommaPercents->setText(kDesignedPercent);
+    }
+    CommaPercent = percent;
+    IniFile file(NativePath(SettingsPath()));
+    try {
+        WriteOptionSettings(file, {SoundCheckBox->isChecked(), cbComma->isChecked(), CommaPercent});
+    } catch (const IoError&) {
+        // The dialog still closes; the options stay in force for this run.
+        ShowErrorBox(QStringLiteral("Unable to write to ") + SettingsPath() + QStringLiteral("."),
+                     this);
+    }
+    if (PercentChanged) {
+        if (random_words_) {
+            random_words_();
+        }
+        PercentChanged = false;
+    }
+}
+
+void TOptionForm::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous()) {
+        FormHide();
+    }
+}
+
+void TOptionForm::FormHide() {
+    if (cbComma->isChecked() != CommaCheckedAtShow && random_words_) {
+        random_words_();
+    }
+}
+
+void TOptionForm::keyPressEvent(QKeyEvent* event) {
+    // Esc does nothing, and Enter presses no button that lacks the focus.
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+bool TOptionForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == edCommaPercents && !key->text().isEmpty() &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Digits and Backspace only; every other character is discarded.
+        const auto code = CharFromQ(key->text().front());
+        if (!code || DigitKeyFilter(static_cast<char>(*code)) == 0) {
+            return true;
+        }
+        // At most two characters typed; a text set by the program may be longer.
+        return *code != '\b' &&
+               edCommaPercents->text().size() - edCommaPercents->selectedText().size() >= kMaxTyped;
+    }
+    if ((watched == OKButton || watched == btHelp) &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        static_cast<QPushButton*>(watched)->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -3,22 +3,37 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
+#include "core/basebuilder.h"
 #include "core/catalogue.h"
 #include "core/charline.h"
 #include "core/contrast.h"
+#include "core/ioerror.h"
 #include "core/screenfit.h"
+#include "core/settings.h"
 #include "core/statistics.h"
+#include "core/wordline.h"
+#include "platform/errorbox.h"
+#include "platform/helpviewer.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "ui/AboutUnit.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
+#include "ui/ProgressUnit.h"
 
 namespace {
 
@@ -34,8 +49,8 @@ Rgb ToRgb(const QColor& c) {
 
 }  // namespace
 
-TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, QWidget* parent)
-    : QMainWindow(parent), options_(options), sounds_(sounds) {
+TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir, QWidget* parent)
+    : QMainWindow(parent), options_(options), sounds_(sounds), app_dir_(app_dir) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Калвекс"));
     // Fixed size: a title bar with the system menu and minimise, no maximise.
@@ -54,6 +69,12 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, QWidget* parent)
     Timer1->setInterval(kTimerInterval);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
+
+    options_.SetRandomWordsCommand([this] { mnuTypeRandWordsClick(); });
+    options_.SetHelpCommand([this] { ShowHelpTopic(HelpFile(), 2); });
+    // F1 opens the help on the main window.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { ShowHelpTopic(HelpFile(), 1); });
 
     FontDialog1 = new TLineFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
@@ -104,13 +125,17 @@ void TForm1::BuildMenu() {
         AddItem(crypt, "mnuCryptSymbols", QStringLiteral("Символы"), &TForm1::mnuCryptSymbolsClick);
     QMenu* slog = lessons->addMenu(QStringLiteral("Печатать слоги"));
     slog->setObjectName(QStringLiteral("mnuSlog"));
-    mnuSlogTwo = AddItem(slog, "mnuSlogTwo", QStringLiteral("Открытые двухбуквенные слоги"));
+    mnuSlogTwo = AddItem(slog, "mnuSlogTwo", QStringLiteral("Открытые двухбуквенные слоги"),
+                         &TForm1::mnuSlogTwoClick);
     mnuSlogCloseThree =
-        AddItem(slog, "mnuSlogCloseThree", QStringLiteral("Закрытые трехбуквенные слоги"));
+        AddItem(slog, "mnuSlogCloseThree", QStringLiteral("Закрытые трехбуквенные слоги"),
+                &TForm1::mnuSlogCloseThreeClick);
     mnuSlogOpenThree =
-        AddItem(slog, "mnuSlogOpenThree", QStringLiteral("Открытые трехбуквенные слоги"));
+        AddItem(slog, "mnuSlogOpenThree", QStringLiteral("Открытые трехбуквенные слоги"),
+                &TForm1::mnuSlogOpenThreeClick);
     mnuTypeRandWords =
-        AddItem(lessons, "mnuTypeRandWords", QStringLiteral("Печатать случайные слова"));
+        AddItem(lessons, "mnuTypeRandWords", QStringLiteral("Печатать случайные слова"),
+                &TForm1::mnuTypeRandWordsClick);
     lessons->addSeparator()->setObjectName(QStringLiteral("N1"));
     mnuLoadFromFile =
         AddItem(lessons, "mnuLoadFromFile", QStringLiteral("Загрузить слова из файла..."));
@@ -128,13 +153,14 @@ void TForm1::BuildMenu() {
     mnuChooseFont = AddItem(opt, "mnuChooseFont", QStringLiteral("Выбор шрифта..."),
                             &TForm1::mnuChooseFontClick);
     opt->addSeparator()->setObjectName(QStringLiteral("N2"));
-    mnuOptions = AddItem(opt, "mnuOptions", QStringLiteral("Настройки..."));
+    mnuOptions =
+        AddItem(opt, "mnuOptions", QStringLiteral("Настройки..."), &TForm1::mnuOptionsClick);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("mnuHLP"));
-    mnuHelp = AddItem(help, "mnuHelp", QStringLiteral("Помощь..."));
+    mnuHelp = AddItem(help, "mnuHelp", QStringLiteral("Помощь..."), &TForm1::mnuHelpClick);
     help->addSeparator()->setObjectName(QStringLiteral("N8"));
-    mnuAbout = AddItem(help, "mnuAbout", QStringLiteral("О программе..."));
+    mnuAbout = AddItem(help, "mnuAbout", QStringLiteral("О программе..."), &TForm1::mnuAboutClick);
 }
 
 void TForm1::BuildControls() {
@@ -182,14 +208,72 @@ void TForm1::ApplyLineColours() {
 
 void TForm1::FormCreate() {
     random_.SeedFromClock();
+    const IniFile file(QFile::encodeName(SettingsPath()).toStdString());
+    const UserSettings user = ReadUserSettings(file);
+    mnuLangRus->setChecked(user.rus);
     if (!mnuLangRus->isChecked()) {
         mnuLangEng->setChecked(true);
     }
     ActivateKeyboardLayout();
     FitToScreen(DesktopRect());
-    state_.ExerciseCode = kCodeABCsmall;
+    state_.ExerciseCode = NormalizeExerciseCode(user.code_process);
+    QFont line_font = Edit1->font();
+    line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_font.family()))));
+    Edit1->setFont(line_font);
     ResumeExercise();
     ResetStatistics();
+}
+
+QString TForm1::SettingsPath() const {
+    return app_dir_ + QString::fromLatin1(settings::kFileName);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (building_) {
+        // The window closes once the build has ended.
+        close_after_build_ = true;
+        event->ignore();
+        return;
+    }
+    if (!FormClose()) {
+        // The settings could not be saved: the window stays open ("Выход" still leaves).
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::FormClose() {
+    IniFile file(QFile::encodeName(SettingsPath()).toStdString());
+    try {
+        WriteUserSettings(
+            file, {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(Edit1->font().family())});
+    } catch (const IoError&) {
+        ShowErrorBox(QStringLiteral("Unable to write to ") + SettingsPath() + QStringLiteral("."),
+                     this);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::mnuOptionsClick() {
+    if (building_) {
+        return;  // held off until the build has ended
+    }
+    options_.exec();
+}
+
+void TForm1::mnuHelpClick() {
+    ShowHelpContents(HelpFile());
+}
+
+void TForm1::mnuAboutClick() {
+    TAboutBox box(app_dir_, this);
+    box.exec();
+}
+
+QString TForm1::HelpFile() const {
+    return app_dir_ + QStringLiteral("Kalvexo.hlp");
 }
 
 QRect TForm1::DesktopRect() {
@@ -214,6 +298,13 @@ Language TForm1::CurrentLanguage() const {
 }
 
 void TForm1::ResumeExercise() {
+    if (auto text = FontRecommendation(FromQ(Edit1->font().family()))) {
+        const auto answer = QMessageBox::information(this, QStringLiteral("Калвекс"), ToQ(*text),
+                                                     QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer == QMessageBox::Ok) {
+            mnuChooseFontClick();
+        }
+    }
     switch (state_.ExerciseCode) {
         case kCodeABCbig:
             mnuCryptABCbigClick();
@@ -226,6 +317,18 @@ void TForm1::ResumeExercise() {
             break;
         case kCodeSymbols:
             mnuCryptSymbolsClick();
+            break;
+        case kCodeSyllablesTwo:
+            mnuSlogTwoClick();
+            break;
+        case kCodeSyllablesCloseThree:
+            mnuSlogCloseThreeClick();
+            break;
+        case kCodeSyllablesOpenThree:
+            mnuSlogOpenThreeClick();
+            break;
+        case kCodeWordLine:
+            mnuTypeRandWordsClick();
             break;
         default:
             mnuCryptABCsmallClick();
@@ -253,7 +356,152 @@ void TForm1::mnuCryptSymbolsClick() {
     StartCharExercise(kCodeSymbols);
 }
 
+void TForm1::mnuSlogTwoClick() {
+    StartSyllables("Ex/1.dat");
+}
+void TForm1::mnuSlogCloseThreeClick() {
+    StartSyllables("Ex/2.dat");
+}
+void TForm1::mnuSlogOpenThreeClick() {
+    StartSyllables("Ex/3.dat");
+}
+
+void TForm1::StartSyllables(const char* file_name) {
+    if (building_) {
+        return;  // held off until the build has ended
+    }
+    const QString path = app_dir_ + QLatin1String(file_name);
+    OpenWordFile(path);
+    // Syllables are Russian: this switches the language when English is active.
+    mnuLangRusClick();
+    // The restart inside the switch may have opened another file.
+    if (!state_.WordFile.IsOpen() ||
+        state_.WordFile.Path() != QFile::encodeName(path).toStdString()) {
+        OpenWordFile(path);
+    }
+    MakeWordLine();
+    ResetStatistics();
+}
+
+void TForm1::mnuTypeRandWordsClick() {
+    if (building_) {
+        return;  // held off until the build has ended
+    }
+    state_.SentenceStart = true;
+    const QString path =
+        app_dir_ + (CurrentLanguage() == Language::Russian ? QStringLiteral("Ex/BaseRus.dat")
+                                                           : QStringLiteral("Ex/BaseEng.dat"));
+    if (!QFileInfo::exists(path)) {
+        mnuLoadFromFileClick();
+        return;
+    }
+    OpenWordFile(path);
+    MakeWordLine();
+    ResetStatistics();
+}
+
+namespace {
+
+// Shows a build's progress and lets window events run once for every line.
+class BuildWindow : public BuildProgress {
+  public:
+    BuildWindow(QWidget* main, QLineEdit* line, Language language)
+        : main_(main), line_(line), language_(language) {}
+
+    void Stage(const BuildGauge& gauge) override {
+        if (!form_) {
+            form_ = std::make_unique<TProgressForm>(main_);
+            form_->show();
+            line_->setText(ToQ(BaseWaitText(language_)));
+        }
+        form_->ShowLabel(ToQ(PassLabel(gauge.pass)));
+        form_->Gauge1->setValue(gauge.percent);
+    }
+    void Line(const BuildGauge& gauge) override {
+        if (form_) {
+            form_->Gauge1->setValue(gauge.percent);
+        }
+        QCoreApplication::processEvents();
+    }
+    void Notice(const BuildMessage& message, NoticeStyle style) override {
+        if (style == NoticeStyle::ErrorBox) {
+            ShowErrorBox(ToQ(message.Joined()), main_);
+        } else {
+            QMessageBox::information(main_, QStringLiteral("Калвекс"), ToQ(message.Joined()));
+        }
+    }
+
+  private:
+    QWidget* main_;
+    QLineEdit* line_;
+    Language language_;
+    std::unique_ptr<TProgressForm> form_;
+};
+
+}  // namespace
+
+void TForm1::mnuLoadFromFileClick() {
+    if (building_) {
+        return;
+    }
+    const Language language = CurrentLanguage();
+    QFileDialog OpenDialog1(this, ToQ(BaseDialogTitle(language)));
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is taken and reported when it fails to open.
+    OpenDialog1.setFileMode(QFileDialog::AnyFile);
+    OpenDialog1.setNameFilters(
+        {QStringLiteral("Текстовой файл (*.txt)"), QStringLiteral("Все файлы (*.*)")});
+    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) {
+        return;
+    }
+    const std::string source = QFile::encodeName(OpenDialog1.selectedFiles().front()).toStdString();
+
+    building_ = true;
+    struct BuildEnd {
+        TForm1* form;
+        ~BuildEnd() {
+            form->building_ = false;
+            if (form->close_after_build_) {
+                form->close_after_build_ = false;
+                QTimer::singleShot(0, form, &QWidget::close);
+            }
+        }
+    } end{this};
+    BuildWindow progress(this, Edit1, language);
+    const BuildOutcome outcome = BuildWordBase(
+        state_, language, BaseFilesFor(language, QFile::encodeName(app_dir_).toStdString(), source),
+        progress);
+    if (outcome.status == BuildStatus::Failed) {
+        ShowErrorBox(ToQ(outcome.message.Joined()), this);
+        return;
+    }
+    MakeWordLine();
+    ResetStatistics();
+}
+
+void TForm1::OpenWordFile(const QString& path) {
+    state_.WordFile.OpenForReading(QFile::encodeName(path).toStdString());
+}
+
+void TForm1::MakeWordLine() {
+    const Punctuation punctuation =
+        options_.cbComma->isChecked() ? Punctuation::On : Punctuation::Off;
+    try {
+        ::MakeWordLine(state_, random_, punctuation, options_.CommaPercent);
+    } catch (...) {
+        // The failed line is empty on screen too, so keys are ignored until a new line.
+        ShowLine();
+        throw;
+    }
+    ShowLine();
+}
+
 void TForm1::StartCharExercise(std::uint8_t code) {
+    if (building_) {
+        return;  // held off until the build has ended
+    }
     state_.ActiveCharClass = CharClassFor(code, CurrentLanguage());
     state_.ExerciseCode = code;
     MakeCharLine();
@@ -281,6 +529,9 @@ void TForm1::ResetStatistics() {
 }
 
 void TForm1::mnuLangRusClick() {
+    if (building_) {
+        return;  // held off until the build has ended
+    }
     if (mnuLangRus->isChecked()) {
         return;
     }
@@ -292,6 +543,9 @@ void TForm1::mnuLangRusClick() {
 }
 
 void TForm1::mnuLangEngClick() {
+    if (building_) {
+        return;  // held off until the build has ended
+    }
     if (mnuLangEng->isChecked()) {
         return;
     }
@@ -303,6 +557,9 @@ void TForm1::mnuLangEngClick() {
 }
 
 void TForm1::mnuChooseFontClick() {
+    if (building_) {
+        return;  // held off until the build has ended
+    }
     if (!FontDialog1->Execute()) {
         return;
     }
@@ -342,6 +599,10 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
+    if (building_) {
+        // Nothing may draw from the word file while it is being written.
+        return;
+    }
     const bool sound = options_.SoundCheckBox->isChecked();
     const Keystroke result =
         CheckKeystroke(state_, key, static_cast<std::size_t>(Edit1->text().size()));
@@ -371,7 +632,11 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
 }
 
 void TForm1::MakeNextLine() {
-    MakeCharLine();
+    if (state_.ExerciseCode == kCodeWordLine) {
+        MakeWordLine();
+    } else {
+        MakeCharLine();
+    }
 }
 
 void TForm1::ShowKeystrokeCounts(Keystroke result) {

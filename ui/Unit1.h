@@ -24,7 +24,9 @@ class SoundPlayer;
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    TForm1(TOptionForm& options, SoundPlayer& sounds, QWidget* parent = nullptr);
+    // `app_dir`: the program's folder with a trailing '/', where Ex/ and the settings live.
+    TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir,
+           QWidget* parent = nullptr);
 
     // Menu commands. Calling one from code runs the command and nothing else.
     void mnuExitClick();
@@ -33,9 +35,17 @@ class TForm1 : public QMainWindow {
     void mnuCryptVowelClick();
     void mnuCryptFiguresClick();
     void mnuCryptSymbolsClick();
+    void mnuSlogTwoClick();
+    void mnuSlogCloseThreeClick();
+    void mnuSlogOpenThreeClick();
+    void mnuTypeRandWordsClick();
+    void mnuLoadFromFileClick();
     void mnuLangRusClick();
     void mnuLangEngClick();
     void mnuChooseFontClick();
+    void mnuOptionsClick();
+    void mnuHelpClick();
+    void mnuAboutClick();
 
     // One typed character: its Windows-1251 code, or nothing when the code page lacks it.
     void FormKeyPress(std::optional<std::uint8_t> key);
@@ -47,6 +57,7 @@ class TForm1 : public QMainWindow {
     static QRect DesktopRect();
 
     PracticeState& State() { return state_; }
+    bool Building() const { return building_; }
     Random& Rng() { return random_; }
     Language CurrentLanguage() const;
     KeyboardLayout ActiveLayout() const { return layout_; }
@@ -79,9 +90,14 @@ class TForm1 : public QMainWindow {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void FormCreate();
+    // Writes the user's settings; false when the file could not be written.
+    bool FormClose();
+    QString SettingsPath() const;
+    QString HelpFile() const;
     void ActivateKeyboardLayout();
     void ShowKeystrokeCounts(Keystroke result);
     void MakeNextLine();
@@ -91,6 +107,9 @@ class TForm1 : public QMainWindow {
     void ResumeExercise();
     void StartCharExercise(std::uint8_t code);
     void MakeCharLine();
+    void MakeWordLine();
+    void StartSyllables(const char* file_name);
+    void OpenWordFile(const QString& path);
     void ShowLine();
     void ResetStatistics();
 
@@ -99,6 +118,10 @@ class TForm1 : public QMainWindow {
 
     TOptionForm& options_;
     SoundPlayer& sounds_;
+    const QString app_dir_;
+    // A word-base build is running: commands that would interfere are held off.
+    bool building_ = false;
+    bool close_after_build_ = false;
     KeyboardLayout layout_ = KeyboardLayout::Russian;
     QWidget* client_;
     PracticeState state_;

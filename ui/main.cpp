@@ -2,17 +2,19 @@
 
 #include "platform/appdir.h"
 #include "platform/application.h"
+#include "platform/programicon.h"
 #include "platform/sound.h"
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon(AppDir()));
 
     // The options dialog comes first: the first exercise already reads its switches.
-    TOptionForm option_form;
+    TOptionForm option_form(AppDir());
     CanberraSoundPlayer sounds(AppDir());
-    TForm1 form1(option_form, sounds);
+    TForm1 form1(option_form, sounds, AppDir());
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     form1.move(screen.center() - form1.rect().center());

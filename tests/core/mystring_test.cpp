@@ -1,4 +1,5 @@
 #include "core/mystring.h"
+#include "core/myunit.h"
 
 #include <gtest/gtest.h>
 
@@ -185,5 +186,31 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCountRow{"OneLongWord", kOneLongWord, 1},
                     WordCountRow{"OnlyTheFirst255", kOneLongWord + " more words", 1}),
     [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+struct DigitRow {
+    std::string name;
+    char key;
+    char expected;
+};
+
+class DigitKeys : public testing::TestWithParam<DigitRow> {};
+
+TEST_P(DigitKeys, OnlyDigitsAndBackspacePass) {
+    EXPECT_EQ(DigitKeyFilter(GetParam().key), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DigitKeys,
+                         testing::Values(DigitRow{"Zero", '0', '0'}, DigitRow{"Nine", '9', '9'},
+                                         DigitRow{"Backspace", '\b', '\b'},
+                                         DigitRow{"Letter", 'a', '\0'},
+                                         DigitRow{"Minus", '-', '\0'}, DigitRow{"Point", '.', '\0'},
+                                         DigitRow{"Enter", '\r', '\0'},
+                                         DigitRow{"Space", ' ', '\0'},
+                                         DigitRow{"CyrillicO", '\xEE', '\0'}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "platform/application.h"
+#include "tests/ui/ui_support.h"
 
 namespace {
 
@@ -101,10 +102,6 @@ class ErrorBoxTest : public QObject {
     }
 };
 
-int main(int argc, char** argv) {
-    Application app(argc, argv);
-    ErrorBoxTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KALVEXO_TEST_MAIN(ErrorBoxTest)
 
 #include "errorbox_test.moc"

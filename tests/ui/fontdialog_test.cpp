@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/application.h"
+#include "tests/ui/ui_support.h"
 #include "ui/LineFontDialog.h"
 
 namespace {
@@ -331,10 +332,6 @@ class FontDialogTest : public QObject {
     TLineFontDialog* dialog_ = nullptr;
 };
 
-int main(int argc, char** argv) {
-    Application app(argc, argv);
-    FontDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KALVEXO_TEST_MAIN(FontDialogTest)
 
 #include "fontdialog_test.moc"

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "tests/ui/ui_support.h"
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
 
@@ -46,8 +48,9 @@ class MainWindowTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
-        options_ = new TOptionForm;
-        form_ = new TForm1(*options_, sounds_);
+        QVERIFY(dir_.isValid());
+        options_ = new TOptionForm(dir_.path() + "/");
+        form_ = new TForm1(*options_, sounds_, dir_.path() + "/");
     }
     void cleanup() {
         delete form_;
@@ -251,15 +254,12 @@ class MainWindowTest : public QObject {
     }
 
   private:
+    QTemporaryDir dir_;
     TOptionForm* options_ = nullptr;
     TForm1* form_ = nullptr;
     RecordingSoundPlayer sounds_;
 };
 
-int main(int argc, char** argv) {
-    Application app(argc, argv);
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KALVEXO_TEST_MAIN(MainWindowTest)
 
 #include "mainwindow_test.moc"

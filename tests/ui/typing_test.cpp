@@ -8,38 +8,27 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/catalogue.h"
 #include "platform/application.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "tests/ui/ui_support.h"
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
 
-namespace {
-
-// A key press as X delivers it: the hardware code (evdev + 8) and the system's text.
-void PressKey(QWidget* target, quint32 native_scan_code, const QString& text,
-              Qt::KeyboardModifiers mods = Qt::NoModifier, quint32 native_mods = 0) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, mods, native_scan_code, 0, native_mods,
-                    text);
-    QApplication::sendEvent(target, &press);
-}
-
-void TypeChar(QWidget* target, QChar c) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(target, &press);
-}
-
-}  // namespace
+using uitest::PressKey;
+using uitest::TypeChar;
 
 class TypingTest : public QObject {
     Q_OBJECT
   private slots:
     void init() {
-        options_ = new TOptionForm;
-        form_ = new TForm1(*options_, sounds_);
+        QVERIFY(dir_.isValid());
+        options_ = new TOptionForm(dir_.path() + "/");
+        form_ = new TForm1(*options_, sounds_, dir_.path() + "/");
         sounds_.Clear();
     }
     void cleanup() {
@@ -282,6 +271,7 @@ class TypingTest : public QObject {
     }
 
   private:
+    QTemporaryDir dir_;
     TOptionForm* options_ = nullptr;
     TForm1* form_ = nullptr;
     RecordingSoundPlayer sounds_;

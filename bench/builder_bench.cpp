@@ -1,0 +1,209 @@
+// The word-base builder on large texts. Two jobs, driven by bench/builder_bench.sh:
+//
+//   builder_bench text OUT MEGABYTES cp1251|utf8   writes a Russian text of that size
+//   builder_bench line OUT MEGABYTES               writes one line of letters, no line end
+//   builder_bench build SOURCE WORK_FOLDER noop|work [english]
+//       builds a base from SOURCE in a fresh program folder under WORK_FOLDER (removed after)
+//       and prints "seconds records lines peak_rss_kib"; "work" does a little per line, as a
+//       window would (a clock read and a percentage text), "noop" nothing.
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/basebuilder.h"
+#include "core/cp1251.h"
+#include "core/ioerror.h"
+#include "core/random.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// Words of two to five syllables, a few with a hyphen, as a vocabulary to draw from.
+std::vector<std::string> Vocabulary(Random& random) {
+    const std::string consonants = cp1251::FromUtf8("бвгджзклмнпрстфхцчшщ");
+    const std::string vowels = cp1251::FromUtf8("аеёиоуыэюя");
+    std::vector<std::string> words;
+    for (int i = 0; i < 20000; ++i) {
+        std::string w;
+        const auto syllables = 1 + random(4);
+        for (std::uint32_t s = 0; s < syllables; ++s) {
+            w += consonants[random(static_cast<std::uint32_t>(consonants.size()))];
+            w += vowels[random(static_cast<std::uint32_t>(vowels.size()))];
+        }
+        if (random(50) == 0) {
+            w += "-" + w.substr(0, 2);
+        }
+        words.push_back(w);
+    }
+    return words;
+}
+
+// Lines of about 70 characters: sentences with capitals, commas, full stops, now and then a
+// number or a word split by a hyphen at the line end.
+void WriteText(const std::string& path, std::uint64_t megabytes, bool utf8) {
+    Random random(2004);
+    const std::vector<std::string> words = Vocabulary(random);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string chunk;
+    std::uint64_t written = 0;
+    const std::uint64_t target = megabytes * kMiB;
+    bool sentence = true;
+    std::string line;
+    while (written < target) {
+        line.clear();
+        while (line.size() < 70) {
+            std::string w = words[random(static_cast<std::uint32_t>(words.size()))];
+            if (sentence) {
+                w[0] = static_cast<char>(static_cast<unsigned char>(w[0]) - 32);
+                sentence = false;
+            }
+            if (random(40) == 0) {
+                w = std::to_string(random(3000));
+            }
+            line += w;
+            const auto mark = random(10);
+            if (mark == 0) {
+                line += ".";
+                sentence = true;
+            } else if (mark == 1) {
+                line += ",";
+            }
+            line += " ";
+        }
+        if (random(8) == 0) {
+            line += words[random(static_cast<std::uint32_t>(words.size()))].substr(0, 3) + "-";
+        }
+        line += "\r\n";
+        chunk += utf8 ? cp1251::ToUtf8(line) : line;
+        if (chunk.size() >= kMiB) {
+            out << chunk;
+            written += chunk.size();
+            chunk.clear();
+        }
+    }
+    out << chunk;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+void WriteLine(const std::string& path, std::uint64_t megabytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string chunk;
+    while (chunk.size() < kMiB) {
+        chunk += cp1251::FromUtf8("слово ");
+    }
+    chunk.resize(kMiB);
+    for (std::uint64_t i = 0; i < megabytes; ++i) {
+        out << chunk;
+    }
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+class NoProgress : public BuildProgress {
+  public:
+    void Stage(const BuildGauge&) override {}
+    void Line(const BuildGauge&) override { ++lines; }
+    void Notice(const BuildMessage& m, NoticeStyle) override {
+        std::fprintf(stderr, "notice: %s\n", cp1251::ToUtf8(m.Joined()).c_str());
+    }
+    std::uint64_t lines = 0;
+};
+
+// What a window might do on every line before it decides whether to repaint.
+class SmallWorkProgress : public NoProgress {
+  public:
+    void Line(const BuildGauge& gauge) override {
+        ++lines;
+        const auto now = std::chrono::steady_clock::now();
+        char text[16];
+        std::snprintf(text, sizeof text, "%d%%", gauge.percent);
+        sink_ += static_cast<std::uint64_t>(now.time_since_epoch().count()) + text[0];
+    }
+
+  private:
+    std::uint64_t sink_ = 0;
+};
+
+int Build(const std::string& source, const std::string& work, bool work_per_line,
+          Language language) {
+    std::string folder = (fs::path(work) / "kalvexo-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    fs::create_directory(fs::path(folder) / "Ex");
+    NoProgress noop;
+    SmallWorkProgress small;
+    NoProgress& progress = work_per_line ? small : noop;
+    PracticeState state;
+    const auto start = std::chrono::steady_clock::now();
+    BuildOutcome outcome;
+    try {
+        outcome = BuildWordBase(state, language, BaseFilesFor(language, folder + "/", source),
+                                progress);
+    } catch (const IoError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        fs::remove_all(folder);
+        return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (outcome.status != BuildStatus::Done) {
+        std::fprintf(stderr, "%s\n", cp1251::ToUtf8(outcome.message.Joined()).c_str());
+        fs::remove_all(folder);
+        return 1;
+    }
+    const std::uint64_t records = state.WordFile.RecordCount();
+    state.WordFile.Close();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %llu %llu %ld\n", seconds, static_cast<unsigned long long>(records),
+                static_cast<unsigned long long>(progress.lines), usage.ru_maxrss);
+    fs::remove_all(folder);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 4 && args[0] == "text") {
+            WriteText(args[1], std::stoull(args[2]), args[3] == "utf8");
+            return 0;
+        }
+        if (args.size() == 3 && args[0] == "line") {
+            WriteLine(args[1], std::stoull(args[2]));
+            return 0;
+        }
+        if ((args.size() == 4 || args.size() == 5) && args[0] == "build") {
+            const Language language = args.size() == 5 && args[4] == "english"
+                                          ? Language::English
+                                          : Language::Russian;
+            return Build(args[1], args[2], args[3] == "work", language);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "builder_bench: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr,
+                 "usage: builder_bench text OUT MB cp1251|utf8 | line OUT MB |"
+                 " build SOURCE WORK noop|work [english]\n");
+    return 2;
+}

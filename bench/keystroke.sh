@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Keystroke benchmark: bench/keystroke_bench typed into the real main window twice, once on
+# Qt's offscreen platform and once on a private Xvfb with the xcb platform.
+#
+# Usage: bench/keystroke.sh [BUILD_DIR] [KEYSTROKES]   (default /work/main/build-kbench, 10000)
+# Exits 0 when both runs measured, whether or not the targets were met; non-zero when the build
+# or a run failed.
+
+set -euo pipefail
+
+src_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${1:-/work/main/build-kbench}"
+keystrokes="${2:-10000}"
+
+die() {
+    echo "keystroke.sh: $*" >&2
+    exit 1
+}
+
+command -v Xvfb >/dev/null || die "Xvfb is not installed (apt-get install xvfb)"
+
+if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+    echo "Configuring $build_dir ..."
+    cmake -S "$src_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
+        die "configuring failed"
+fi
+echo "Building keystroke_bench in $build_dir ..."
+cmake --build "$build_dir" --target keystroke_bench -j2 >"$build_dir/keystroke-build.log" 2>&1 ||
+    { tail -30 "$build_dir/keystroke-build.log" >&2; die "build failed (log: $build_dir/keystroke-build.log)"; }
+bench="$build_dir/bin/keystroke_bench"
+[[ -x "$bench" ]] || die "missing $bench after the build"
+
+runtime="$(mktemp -d /tmp/kalvexo-keystroke.XXXXXX)"
+XVFB_PID=""
+cleanup() {
+    [[ -n "$XVFB_PID" ]] && stop_xvfb
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR="$runtime"
+
+echo
+QT_QPA_PLATFORM=offscreen "$bench" "$keystrokes" || die "the offscreen run failed"
+
+# shellcheck source=../tests/e2e/xvfb.sh
+. "$src_dir/tests/e2e/xvfb.sh"
+start_xvfb 1024x768 || die "Xvfb did not start"
+echo
+QT_QPA_PLATFORM=xcb KALVEXO_BENCH_XSERVER_PID="$XVFB_PID" "$bench" "$keystrokes" ||
+    die "the xcb run on $DISPLAY failed"

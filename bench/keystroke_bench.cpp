@@ -1,0 +1,503 @@
+// The cost of one keystroke in the real main window: from the key event to the practice line
+// and the labels repainted and handed to the window system. Keys are typed at the character
+// under the cursor by the key's position, as a US desktop delivers them (hardware code plus the
+// US text), with about one wrong key in twenty, so lines get finished and new lines made.
+//
+// Two ways in:
+//   - "window": a QKeyEvent sent straight to the window, on any platform;
+//   - "X server" (xcb only): a KeyPress sent to the window through the X server, so the time
+//     also holds Qt's reading and translating of the X event, input method and shortcut checks.
+//     The KeyRelease follows once the measurement is done; it counts in the CPU time only.
+// After the key the pending events are run as the event loop would run them, which paints what
+// changed into the backing store and flushes it; a paint counter on the line and the labels
+// checks that every change was painted. Under xcb a round trip to the X server then makes sure
+// the server has taken the new pixels.
+//
+// Reports p50, p99 and max of that time and the CPU time per keystroke against the targets;
+// exits 0 whenever the measurement worked, whatever the figures.
+//
+//   keystroke_bench [KEYSTROKES]      (default 10000; QT_QPA_PLATFORM chooses the platform)
+//   KALVEXO_BENCH_XSERVER_PID=PID     also reports the X server's CPU time per keystroke
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/keylayout.h"
+#include "platform/application.h"
+#include "platform/sound.h"
+#include "platform/text.h"
+#include "ui/OptionUnit.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kP99TargetMs = 1.0;
+constexpr double kCpuTargetMs = 0.5;
+constexpr int kWarmUpKeystrokes = 300;
+constexpr double kWrongShare = 0.05;
+// A key not handled, or a change not painted, within this time: the measurement failed.
+constexpr auto kTimeout = std::chrono::milliseconds(1000);
+
+// The real player only hands requests to a thread of its own; here nothing at all happens.
+class SilentSoundPlayer : public SoundPlayer {
+  public:
+    void Play(Sound) override {}
+};
+
+// Where a character sits on the keyboard in the program's layout.
+struct KeyPosition {
+    quint32 scan_code = 0;
+    bool shift = false;
+};
+using KeyMap = std::array<std::optional<KeyPosition>, 256>;
+
+// Every character of `layout`, at its unshifted key where it has one.
+KeyMap MakeKeyMap(KeyboardLayout layout) {
+    KeyMap map;
+    for (bool shift : {false, true}) {
+        for (quint32 scan_code = 0; scan_code < 256; ++scan_code) {
+            if (const auto code = LayoutChar(layout, scan_code, KeyModifiers{.Shift = shift})) {
+                if (!map[*code]) {
+                    map[*code] = KeyPosition{scan_code, shift};
+                }
+            }
+        }
+    }
+    return map;
+}
+
+// Counts paint events of some widgets, and the key events that reach the first one.
+class EventCounter : public QObject {
+  public:
+    explicit EventCounter(const std::vector<QWidget*>& widgets) : widgets_(widgets) {
+        paints_.assign(widgets_.size(), 0);
+        for (QWidget* w : widgets_) {
+            w->installEventFilter(this);
+        }
+    }
+    long Paints(std::size_t i) const { return paints_[i]; }
+    long KeyReleases() const { return key_releases_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const auto it = std::find(widgets_.begin(), widgets_.end(), watched);
+            if (it != widgets_.end()) {
+                ++paints_[static_cast<std::size_t>(it - widgets_.begin())];
+            }
+        } else if (event->type() == QEvent::KeyRelease && watched == widgets_.front()) {
+            ++key_releases_;
+        }
+        return false;
+    }
+
+  private:
+    std::vector<QWidget*> widgets_;
+    std::vector<long> paints_;
+    long key_releases_ = 0;
+};
+
+double CpuMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The time the kernel has worked for this process.
+double SystemCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+}
+
+// user + system time of another process; negative when it cannot be read.
+double ProcessCpuMs(const char* pid) {
+    if (pid == nullptr || *pid == '\0') {
+        return -1;
+    }
+    std::ifstream file(std::string("/proc/") + pid + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) {
+        return -1;
+    }
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int n = 3; rest >> field && n <= 15; ++n) {
+        if (n == 14) {
+            utime = std::stod(field);
+        } else if (n == 15) {
+            stime = std::stod(field);
+        }
+    }
+    return (utime + stime) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five;
+    file >> one >> five;
+    return one + " " + five;
+}
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Spread {
+    double p50 = 0, p99 = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    if (values.empty()) {
+        return {};
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) {
+        const auto rank = static_cast<std::size_t>(q * static_cast<double>(values.size()) + 0.999);
+        return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+    };
+    return {at(0.50), at(0.99), values.back()};
+}
+
+enum class Delivery { Window, XServer };
+
+// One measured keystroke, in milliseconds from sending the key.
+struct Sample {
+    double handled = 0;  // the window's key handler has returned
+    double shown = 0;    // changes painted, flushed and, under X, taken by the server
+    double cpu = 0;      // CPU time of the GUI thread over the same span
+    bool new_line = false;
+};
+
+struct Run {
+    std::vector<Sample> samples;
+    int right = 0;
+    int wrong = 0;
+    double thread_cpu_ms = 0;
+    double process_cpu_ms = 0;
+    double process_system_ms = 0;  // the kernel's share of process_cpu_ms
+    double server_cpu_ms = -1;     // negative: not known
+};
+
+class KeystrokeBench {
+  public:
+    KeystrokeBench(TForm1& form, xcb_connection_t* x_server, const char* server_pid)
+        : form_(form),
+          state_(form.State()),
+          x_server_(x_server),
+          server_pid_(server_pid),
+          watched_{&form, form.Edit1, form.Label1, form.Label2, form.Label3, form.Label4},
+          events_(watched_),
+          keys_(MakeKeyMap(form.ActiveLayout())) {
+        for (const auto& k : keys_) {
+            if (k && !k->shift) {
+                wrong_keys_.push_back(*k);
+            }
+        }
+        if (x_server_ != nullptr) {
+            root_ = xcb_setup_roots_iterator(xcb_get_setup(x_server_)).data->root;
+            window_ = static_cast<xcb_window_t>(form.winId());
+        }
+    }
+
+    // Types `keystrokes` keys after a warm-up that is not counted.
+    Run Measure(Delivery delivery, int keystrokes) {
+        Run run;
+        run.samples.reserve(static_cast<std::size_t>(keystrokes));
+        for (int n = -kWarmUpKeystrokes; n < keystrokes; ++n) {
+            if (n == 0) {
+                run.thread_cpu_ms = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+                run.process_cpu_ms = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+                run.process_system_ms = SystemCpuMs();
+                run.server_cpu_ms = ProcessCpuMs(server_pid_);
+            }
+            const auto [key, wrong] = NextKey();
+            const Sample sample = Keystroke(delivery, key, wrong);
+            if (n >= 0) {
+                run.samples.push_back(sample);
+                (wrong ? run.wrong : run.right) += 1;
+            }
+        }
+        run.thread_cpu_ms = CpuMs(CLOCK_THREAD_CPUTIME_ID) - run.thread_cpu_ms;
+        run.process_cpu_ms = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - run.process_cpu_ms;
+        run.process_system_ms = SystemCpuMs() - run.process_system_ms;
+        if (run.server_cpu_ms >= 0) {
+            const double end = ProcessCpuMs(server_pid_);
+            run.server_cpu_ms = end >= 0 ? end - run.server_cpu_ms : -1;
+        }
+        return run;
+    }
+
+  private:
+    // The key of the character under the cursor, now and then another one.
+    std::pair<KeyPosition, bool> NextKey() {
+        const auto pos = static_cast<std::size_t>(state_.CursorPos);
+        if (pos < 1 || pos > state_.CurrentLine.size()) {
+            throw std::runtime_error("no character under the cursor");
+        }
+        const auto expected = static_cast<unsigned char>(state_.CurrentLine[pos - 1]);
+        if (!keys_[expected]) {
+            throw std::runtime_error("no key gives character " + std::to_string(expected));
+        }
+        if (!wrong_(rng_)) {
+            return {*keys_[expected], false};
+        }
+        std::uniform_int_distribution<std::size_t> any(0, wrong_keys_.size() - 1);
+        KeyPosition key;
+        do {
+            key = wrong_keys_[any(rng_)];
+        } while (key.scan_code == keys_[expected]->scan_code);
+        return {key, true};
+    }
+
+    std::array<QString, 5> Texts() const {
+        return {form_.Edit1->text(), form_.Label1->text(), form_.Label2->text(),
+                form_.Label3->text(), form_.Label4->text()};
+    }
+
+    Sample Keystroke(Delivery delivery, KeyPosition key, bool wrong) {
+        const auto texts_before = Texts();
+        std::array<long, 5> paints_before{};
+        for (std::size_t i = 0; i < paints_before.size(); ++i) {
+            paints_before[i] = events_.Paints(i + 1);
+        }
+        const std::uint64_t letters_before = state_.LetterCount;
+        const auto handled = [&] { return state_.LetterCount != letters_before; };
+        const auto all_painted = [&] {
+            const auto texts = Texts();
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                if (texts[i] != texts_before[i] && events_.Paints(i + 1) == paints_before[i]) {
+                    return false;
+                }
+            }
+            return true;
+        };
+
+        Sample s;
+        const double cpu_start = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const Clock::time_point start = Clock::now();
+        if (delivery == Delivery::Window) {
+            SendQtKey(key);
+        } else {
+            SendXKey(XCB_KEY_PRESS, key);
+        }
+        // What the event loop would run next: the key when it comes through the X server, then
+        // the update requests, which paint and flush.
+        while (!handled()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            CheckTimeout(start, "the key never reached the window");
+        }
+        s.handled = Ms(Clock::now() - start);
+        do {
+            QCoreApplication::processEvents();
+            CheckTimeout(start, "a change was not painted");
+        } while (!all_painted());
+        if (x_server_ != nullptr) {
+            std::free(
+                xcb_get_input_focus_reply(x_server_, xcb_get_input_focus(x_server_), nullptr));
+        }
+        s.shown = Ms(Clock::now() - start);
+        s.cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
+
+        if (wrong && Texts()[0] != texts_before[0]) {
+            throw std::runtime_error("a wrong key changed the line");
+        }
+        s.new_line = !wrong && state_.CursorPos == 1;
+        if (delivery == Delivery::XServer) {
+            const long releases = events_.KeyReleases();
+            SendXKey(XCB_KEY_RELEASE, key);
+            while (events_.KeyReleases() == releases) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                CheckTimeout(start, "the key release never reached the window");
+            }
+        }
+        return s;
+    }
+
+    static void CheckTimeout(Clock::time_point start, const char* what) {
+        if (Clock::now() - start > kTimeout) {
+            throw std::runtime_error(std::string(what) + " within " +
+                                     std::to_string(kTimeout.count()) + " ms");
+        }
+    }
+
+    // A key press as the platform plugin would make it: hardware code, US text, Shift.
+    void SendQtKey(KeyPosition key) {
+        const KeyModifiers mods{.Shift = key.shift};
+        QString text;
+        if (const auto us = LayoutChar(KeyboardLayout::English, key.scan_code, mods)) {
+            text = ToQ(std::string(1, static_cast<char>(*us)));
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown,
+                        key.shift ? Qt::ShiftModifier : Qt::NoModifier, key.scan_code, 0,
+                        key.shift ? 1 : 0, text);
+        QApplication::sendEvent(&form_, &press);
+    }
+
+    // The key event an X server sends to the focused window. Xvfb's keymap is the US one and
+    // X key codes are the hardware codes Qt reports as native scan codes.
+    void SendXKey(std::uint8_t type, KeyPosition key) {
+        xcb_key_press_event_t event{};
+        event.response_type = type;
+        event.detail = static_cast<xcb_keycode_t>(key.scan_code);
+        // Distinct times, so that Qt never takes a release and the next press for auto-repeat.
+        x_time_ += 20;
+        event.time = x_time_;
+        event.root = root_;
+        event.event = window_;
+        event.child = XCB_NONE;
+        event.root_x = event.event_x = 10;
+        event.root_y = event.event_y = 10;
+        event.state = key.shift ? XCB_MOD_MASK_SHIFT : 0;
+        event.same_screen = 1;
+        xcb_send_event(x_server_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(x_server_);
+    }
+
+    TForm1& form_;
+    PracticeState& state_;
+    xcb_connection_t* x_server_;
+    const char* server_pid_;
+    std::vector<QWidget*> watched_;  // the form, then the line and the labels
+    EventCounter events_;
+    KeyMap keys_;
+    std::vector<KeyPosition> wrong_keys_;
+    std::mt19937 rng_{20240611};
+    std::bernoulli_distribution wrong_{kWrongShare};
+    xcb_window_t root_ = XCB_NONE;
+    xcb_window_t window_ = XCB_NONE;
+    xcb_timestamp_t x_time_ = 0;
+};
+
+void Report(const char* title, const Run& run, bool on_x) {
+    std::vector<double> shown, handled, painted, cpu_each, new_lines;
+    for (const Sample& s : run.samples) {
+        shown.push_back(s.shown);
+        handled.push_back(s.handled);
+        painted.push_back(s.shown - s.handled);
+        cpu_each.push_back(s.cpu);
+        if (s.new_line) {
+            new_lines.push_back(s.shown);
+        }
+    }
+    const Spread total = SpreadOf(shown);
+    const Spread handler = SpreadOf(handled);
+    const Spread paint = SpreadOf(painted);
+    const Spread line_change = SpreadOf(new_lines);
+    const Spread gui_cpu = SpreadOf(cpu_each);
+    const double count = static_cast<double>(run.samples.size());
+    const double cpu = run.process_cpu_ms / count;
+
+    std::printf("  %s: %zu keystrokes (%d right, %d wrong, %zu new lines) after %d not counted\n",
+                title, run.samples.size(), run.right, run.wrong, new_lines.size(),
+                kWarmUpKeystrokes);
+    std::printf("    key to line and labels %s:\n",
+                on_x ? "painted and taken by the X server" : "painted and flushed");
+    std::printf("      p50 %.3f ms   p99 %.3f ms   max %.3f ms      target p99 <= %.1f ms  %s\n",
+                total.p50, total.p99, total.max, kP99TargetMs,
+                total.p99 <= kP99TargetMs ? "ok" : "MISSED");
+    std::printf("      of it: key handled         p50 %.3f ms   p99 %.3f ms   max %.3f ms\n",
+                handler.p50, handler.p99, handler.max);
+    std::printf("              %s p50 %.3f ms   p99 %.3f ms   max %.3f ms\n",
+                on_x ? "paint, flush, sync" : "paint and flush   ", paint.p50, paint.p99,
+                paint.max);
+    if (!new_lines.empty()) {
+        std::printf("      keystrokes making a new line: p50 %.3f ms   max %.3f ms\n",
+                    line_change.p50, line_change.max);
+    }
+    std::printf("    CPU per keystroke %.3f ms   target <= %.1f ms  %s\n", cpu, kCpuTargetMs,
+                cpu <= kCpuTargetMs ? "ok" : "MISSED");
+    std::printf("      of it: GUI thread %.3f ms; in the kernel %.3f ms\n",
+                run.thread_cpu_ms / count, run.process_system_ms / count);
+    std::printf("      GUI thread per key, key to line shown: p50 %.3f ms   p99 %.3f ms\n",
+                gui_cpu.p50, gui_cpu.p99);
+    if (run.server_cpu_ms >= 0) {
+        std::printf("    X server CPU per keystroke %.3f ms (not part of the target)\n",
+                    run.server_cpu_ms / count);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    const int keystrokes = argc > 1 ? std::atoi(argv[1]) : 10000;
+    if (keystrokes <= 0) {
+        std::fprintf(stderr, "usage: keystroke_bench [KEYSTROKES]\n");
+        return 2;
+    }
+
+    // A folder of its own: no settings or word files, so the window starts on its first
+    // exercise, the small letters.
+    QTemporaryDir app_dir;
+    if (!app_dir.isValid()) {
+        std::fprintf(stderr, "keystroke_bench: no temporary folder: %s\n",
+                     qPrintable(app_dir.errorString()));
+        return 1;
+    }
+    const QString folder = app_dir.path() + '/';
+    TOptionForm options(folder);
+    SilentSoundPlayer sounds;
+    TForm1 form(options, sounds, folder);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    form.move(screen.center() - form.rect().center());
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&form) || !QTest::qWaitForWindowActive(&form)) {
+        std::fprintf(stderr, "keystroke_bench: the window was never shown and active\n");
+        return 1;
+    }
+
+    xcb_connection_t* x_server = nullptr;
+    if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>()) {
+        x_server = x11->connection();
+    }
+    const bool on_x = x_server != nullptr;
+
+    std::printf(
+        "Keystroke, platform %s (Qt %s), window %dx%d, line of %zu characters, "
+        "load average %s\n",
+        qPrintable(QGuiApplication::platformName()), qVersion(), form.width(), form.height(),
+        form.State().CurrentLine.size(), LoadAverage().c_str());
+    try {
+        KeystrokeBench bench(form, x_server, std::getenv("KALVEXO_BENCH_XSERVER_PID"));
+        Report("Key event sent to the window", bench.Measure(Delivery::Window, keystrokes), on_x);
+        if (on_x) {
+            Report("Key press sent through the X server",
+                   bench.Measure(Delivery::XServer, keystrokes), on_x);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "keystroke_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,615 @@
+#include "core/basebuilder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/cp1251.h"
+#include "core/ioerror.h"
+#include "core/textclean.h"
+#include "core/textsource.h"
+#include "core/wordfile.h"
+
+namespace {
+
+constexpr const char* kSourceOpenFailed = "Ошибка открытия файла:";
+constexpr const char* kListCreateFailed = "Ошибка создания временного файла";
+constexpr const char* kListOpenFailed = "Ошибка открытия временного файла";
+constexpr const char* kCopyOpenFailed = "Ошибка открытия файла для копирования";
+constexpr const char* kCopyCreateFailed = "Ошибка создания файла для копирования";
+constexpr const char* kCopyWriteFailed = "Ошибка записи файла для копирования";
+constexpr const char* kListRemoveFailed = "Не удалось удалить файл!";
+
+constexpr const char* kReadFailed = "Не удалось прочитать файл";
+constexpr const char* kWriteFailed = "Не удалось записать файл";
+constexpr const char* kCloseFailed = "Не удалось закрыть файл";
+constexpr const char* kSizeFailed = "Не удалось узнать размер файла";
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kWriteBuffer = 256 * 1024;
+constexpr std::size_t kReadBuffer = 256 * 1024;
+constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
+constexpr std::size_t kCopyBlock = 64 * 1024;
+
+struct LanguageData {
+    const char* base;    // relative to the program's folder
+    const char* backup;  // the same
+    const char* dialog_title;
+    const char* wait_text;
+    const char* create_failed;
+    const CharClass* filter;
+};
+
+const LanguageData& DataFor(Language language) {
+    static const LanguageData kRussian{
+        "Ex/BaseRus.dat",
+        "Ex/BaseRus.bak",
+        "Откройте *.TXT файл с русскими символами",
+        "Подождите. Создается файл \"BaseRus.dat\"",
+        "Ошибка создания файла - \"BaseRus.dat",
+        &RusBaseFilter,
+    };
+    static const LanguageData kEnglish{
+        "Ex/BaseEng.dat",
+        "Ex/BaseEng.bak",
+        "Откройте *.TXT файл с английскими символами",
+        "Подождите. Создается файл \"BaseEng.dat\"",
+        "Ошибка создания файла - \"BaseEng.dat",
+        &EngBaseFilter,
+    };
+    return language == Language::Russian ? kRussian : kEnglish;
+}
+
+std::string W(const char* utf8) {
+    return cp1251::FromUtf8(utf8);
+}
+
+[[noreturn]] void Fail(const char* operation_utf8, const std::string& path, int errnum) {
+    throw IoError(W(operation_utf8), path, errnum);
+}
+
+// An owned file descriptor.
+class Fd {
+  public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) {
+                ::close(fd_);
+            }
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes and reports what close says: a written file may lose its last write only here.
+    int Close() {
+        const int rc = ::close(std::exchange(fd_, -1));
+        return rc == 0 || errno == EINTR ? 0 : errno;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Writes all of `size` bytes; false (errno set) when the file takes fewer.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+enum class Writeback { Later, Early };
+
+// Collects small writes into large ones. With early writeback the system is asked to start
+// writing each few megabytes to the disk at once, so that a final fsync has little left to
+// wait for.
+class BufferedWriter {
+  public:
+    BufferedWriter(int fd, const std::string& path, Writeback writeback = Writeback::Later)
+        : fd_(fd), path_(path), writeback_(writeback), buffer_(new char[kWriteBuffer]) {}
+
+    // A word and a line end.
+    void AppendLine(std::string_view word) {
+        if (used_ + word.size() + kLineEnd.size() > kWriteBuffer) {
+            Flush();
+        }
+        char* at = buffer_.get() + used_;
+        std::memcpy(at, word.data(), word.size());
+        std::memcpy(at + word.size(), kLineEnd.data(), kLineEnd.size());
+        used_ += word.size() + kLineEnd.size();
+    }
+    // One record: the length byte, the word and zeros up to 31 bytes.
+    void AppendRecord(std::string_view word) {
+        word = word.substr(0, kWordRecordMaxLength);
+        if (used_ + kWordRecordSize > kWriteBuffer) {
+            Flush();
+        }
+        char* at = buffer_.get() + used_;
+        std::memset(at, 0, kWordRecordSize);
+        at[0] = static_cast<char>(word.size());
+        std::memcpy(at + 1, word.data(), word.size());
+        used_ += kWordRecordSize;
+    }
+    void Flush() {
+        if (!WriteAll(fd_, buffer_.get(), used_)) {
+            Fail(kWriteFailed, path_, errno);
+        }
+        written_ += used_;
+        used_ = 0;
+        if (writeback_ == Writeback::Early && written_ - started_ >= kWritebackStep) {
+            // Only a hint: where the file system cannot, the final fsync does it all.
+            ::sync_file_range(fd_, static_cast<off_t>(started_),
+                              static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+    }
+
+  private:
+    int fd_;
+    const std::string& path_;
+    Writeback writeback_;
+    std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0;  // written_ when writeback was last started
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};
+
+// Reads the word list back, a line at a time, keeping the first 30 characters of each: the
+// list holds one word a line, each ended by a carriage return and a line feed, as pass 1 wrote
+// it. It is never taken for UTF-8. A longer line, or one without a line end, is read safely.
+class WordListReader {
+  public:
+    WordListReader(int fd, const std::string& path)
+        : fd_(fd), path_(path), buffer_(new char[kReadBuffer]) {}
+
+    bool AtEnd() { return begin_ == end_ && !Fill(); }
+    std::uint64_t Position() const { return consumed_; }
+
+    // The next word; valid until the next call.
+    std::string_view Next() {
+        for (;;) {
+            const char* s = buffer_.get() + begin_;
+            const std::size_t available = end_ - begin_;
+            const auto* lf = static_cast<const char*>(std::memchr(s, '\n', available));
+            if (lf != nullptr || eof_) {
+                const std::size_t length =
+                    lf != nullptr ? static_cast<std::size_t>(lf - s) : available;
+                const std::size_t used = lf != nullptr ? length + 1 : length;
+                begin_ += used;
+                consumed_ += used;
+                return Word(std::string_view(s, length));
+            }
+            if (begin_ > 0 || end_ < kReadBuffer) {
+                Fill();  // at the end of the file the rest is the last line
+                continue;
+            }
+            // A whole buffer without a line end: keep its start, skip to the line end.
+            long_word_.assign(Word(std::string_view(s, available)));
+            begin_ = end_;
+            consumed_ += available;
+            while (Fill()) {
+                const char* t = buffer_.get() + begin_;
+                const auto* end = static_cast<const char*>(std::memchr(t, '\n', end_ - begin_));
+                const std::size_t used =
+                    end != nullptr ? static_cast<std::size_t>(end - t) + 1 : end_ - begin_;
+                begin_ += used;
+                consumed_ += used;
+                if (end != nullptr) {
+                    break;
+                }
+            }
+            return long_word_;
+        }
+    }
+
+  private:
+    static std::string_view Word(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        return line.substr(0, kWordRecordMaxLength);
+    }
+
+    // Moves the unread bytes to the front and reads more after them; false at the end.
+    bool Fill() {
+        if (eof_) {
+            return false;
+        }
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer_.get() + end_, kReadBuffer - end_);
+            if (n > 0) {
+                end_ += static_cast<std::size_t>(n);
+                return true;
+            }
+            if (n == 0) {
+                eof_ = true;
+                return false;
+            }
+            if (errno != EINTR) {
+                Fail(kReadFailed, path_, errno);
+            }
+        }
+    }
+
+    int fd_;
+    const std::string& path_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    std::uint64_t consumed_ = 0;
+    std::string long_word_;
+};
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file made under a fresh unique name (never an existing file), removed again unless it has
+// been given its final name. Removal checks that the name still stands for this very file.
+class ScratchFile {
+  public:
+    ScratchFile() = default;
+    ~ScratchFile() { Remove(); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    // False when the file cannot be made; errno tells why.
+    bool Create(const std::string& folder, const std::string& prefix) {
+        std::string pattern = folder.empty() ? "." : folder;
+        if (pattern.back() != '/') {
+            pattern += '/';
+        }
+        pattern += prefix + "XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        fd_ = Fd(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::unlink(pattern.c_str());
+            fd_ = Fd();
+            errno = err;
+            return false;
+        }
+        path_ = std::move(pattern);
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+        exists_ = true;
+        return true;
+    }
+
+    const std::string& Path() const { return path_; }
+    Fd& File() { return fd_; }
+
+    // Opens the file again by its name for reading; fails when the name no longer stands for
+    // the file made here.
+    Fd Reopen() const {
+        Fd fd(OpenRetrying(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd) {
+            return fd;
+        }
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) != 0 || !IsThisFile(st)) {
+            return Fd();
+        }
+        return fd;
+    }
+
+    // Removes the file; false when its name is gone or stands for something else now, or the
+    // removal fails.
+    bool Remove() {
+        if (!std::exchange(exists_, false)) {
+            return true;
+        }
+        fd_ = Fd();
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) != 0 || !IsThisFile(st)) {
+            return false;
+        }
+        return ::unlink(path_.c_str()) == 0;
+    }
+
+    // The file now has another name (or none); nothing to remove.
+    void Release() { exists_ = false; }
+
+  private:
+    bool IsThisFile(const struct stat& st) const {
+        return S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_;
+    }
+
+    Fd fd_;
+    std::string path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool exists_ = false;
+};
+
+enum class Accept { RegularFile, AnythingButAFolder };
+
+// Opens an existing file for reading. Folders are refused; a pipe does not hang the open.
+Fd OpenForReading(const std::string& path, Accept accept) {
+    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
+        return fd;
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode) ||
+        (accept == Accept::RegularFile && !S_ISREG(st.st_mode))) {
+        return Fd();
+    }
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::uint64_t SizeOf(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        Fail(kSizeFailed, path, errno);
+    }
+    return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+void CloseWritten(Fd& fd, const std::string& path) {
+    if (const int err = fd.Close()) {
+        Fail(kCloseFailed, path, err);
+    }
+}
+
+BuildOutcome Failed(BuildMessage message) {
+    return {BuildStatus::Failed, std::move(message)};
+}
+
+// Pass 1: the cleaned words of the source, one a line.
+void CleanSource(int source, const std::string& source_path, ScratchFile& list,
+                 const CharClass& filter, BuildProgress& progress) {
+    const std::uint64_t size = SizeOf(source, source_path);
+    PassGauge gauge = PassGauge::Cleaning(size);
+    progress.Stage({BuildPass::Cleaning, gauge.Percent(), 0, size});
+
+    WordCleaner cleaner(filter);
+    TextLineReader reader(source, source_path);
+    BufferedWriter out(list.File().Get(), list.Path());
+    while (!reader.AtEnd()) {
+        progress.Line({BuildPass::Cleaning, gauge.Percent(), reader.Position(), size});
+        const TextLine line = reader.ReadLine();
+        gauge.Add(line.length);
+        for (std::string_view word : cleaner.Line(line.text)) {
+            out.AppendLine(word);
+        }
+    }
+    out.Flush();
+    CloseWritten(list.File(), list.Path());
+    gauge.Fill();
+    progress.Stage({BuildPass::Cleaning, gauge.Percent(), reader.Position(), size});
+}
+
+// Pass 2: one record for each line of the word list.
+void PackWords(int list, const std::string& list_path, ScratchFile& base, BuildProgress& progress) {
+    const std::uint64_t size = SizeOf(list, list_path);
+    PassGauge gauge = PassGauge::Packing(size);
+    progress.Stage({BuildPass::Packing, gauge.Percent(), 0, size});
+
+    WordListReader reader(list, list_path);
+    BufferedWriter out(base.File().Get(), base.Path(), Writeback::Early);
+    while (!reader.AtEnd()) {
+        progress.Line({BuildPass::Packing, gauge.Percent(), reader.Position(), size});
+        const std::string_view word = reader.Next();
+        gauge.Add(word.size());
+        out.AppendRecord(word);
+    }
+    out.Flush();
+    if (::fsync(base.File().Get()) != 0 && errno != EINVAL) {
+        Fail(kWriteFailed, base.Path(), errno);
+    }
+    CloseWritten(base.File(), base.Path());
+}
+
+// The new base under a temporary name in the base's folder, with the old base's permissions.
+bool CreateNewBase(const std::string& base, ScratchFile& file) {
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::lstat(base.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            mode = st.st_mode & 07777;
+        }
+    }
+    if (!file.Create(FolderOf(base), "." + NameOf(base) + "-")) {
+        return false;
+    }
+    ::fchmod(file.File().Get(), mode);
+    return true;
+}
+
+// Gives the new base its final name, replacing the old one at once.
+bool CommitNewBase(ScratchFile& file, const std::string& base) {
+    if (::rename(file.Path().c_str(), base.c_str()) != 0) {
+        return false;
+    }
+    file.Release();
+    // Makes the new name itself durable; the base is complete either way.
+    Fd folder(OpenRetrying(FolderOf(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) {
+        ::fsync(folder.Get());
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string BuildMessage::Joined() const {
+    if (path.empty()) {
+        return text;
+    }
+    return text + "\n\r" + cp1251::FromUtf8(path);
+}
+
+void PassGauge::Add(std::uint64_t length) {
+    count_ += length;
+    if (static_cast<double>(count_) >= threshold_) {
+        percent_ = std::min(100, percent_ + step_);
+        count_ = 0;
+    }
+}
+
+BaseBuildFiles BaseFilesFor(Language language, const std::string& program_folder,
+                            std::string source) {
+    const LanguageData& data = DataFor(language);
+    return {std::move(source), program_folder + data.base, program_folder + data.backup,
+            program_folder + "Ex"};
+}
+
+const CharClass& BaseFilter(Language language) {
+    return *DataFor(language).filter;
+}
+
+std::string BaseDialogTitle(Language language) {
+    return W(DataFor(language).dialog_title);
+}
+
+std::string BaseWaitText(Language language) {
+    return W(DataFor(language).wait_text);
+}
+
+std::string PassLabel(BuildPass pass) {
+    return W(pass == BuildPass::Cleaning ? "Выбрасываем все ненужные знаки..."
+                                         : "Преобразование файла в приемлемый формат...");
+}
+
+bool CopyFileBlocks(const std::string& source, const std::string& dest,
+                    const std::function<void(const BuildMessage&)>& show) {
+    Fd in = OpenForReading(source, Accept::RegularFile);
+    if (!in) {
+        show({W(kCopyOpenFailed), source});
+        return false;
+    }
+    Fd out(OpenRetrying(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!out) {
+        show({W(kCopyCreateFailed), dest});
+        return false;
+    }
+    std::vector<char> block(kCopyBlock);
+    for (;;) {
+        const ssize_t got = ::read(in.Get(), block.data(), block.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail(kReadFailed, source, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        if (!WriteAll(out.Get(), block.data(), static_cast<std::size_t>(got))) {
+            show({W(kCopyWriteFailed), dest});
+            return false;
+        }
+    }
+    if (out.Close() != 0) {
+        show({W(kCopyWriteFailed), dest});
+        return false;
+    }
+    return true;
+}
+
+BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBuildFiles& files,
+                           BuildProgress& progress) {
+    const LanguageData& data = DataFor(language);
+    state.WordFile.Assign(files.base);
+    state.ActiveCharClass = *data.filter;
+
+    Fd source = OpenForReading(files.source, Accept::AnythingButAFolder);
+    if (!source) {
+        return Failed({W(kSourceOpenFailed), files.source});
+    }
+    ScratchFile list;
+    if (!list.Create(files.scratch_folder, "kalvexo-words-")) {
+        return Failed({W(kListCreateFailed), {}});
+    }
+
+    CleanSource(source.Get(), files.source, list, state.ActiveCharClass, progress);
+    source = Fd();
+
+    Fd words = list.Reopen();
+    if (!words) {
+        return Failed({W(kListOpenFailed), {}});
+    }
+    struct stat st {};
+    if (::stat(files.base.c_str(), &st) == 0) {
+        CopyFileBlocks(files.base, files.backup, [&progress](const BuildMessage& message) {
+            progress.Notice(message, NoticeStyle::ErrorBox);
+        });
+    }
+    ScratchFile base;
+    if (!CreateNewBase(files.base, base)) {
+        return Failed({W(data.create_failed), {}});
+    }
+    PackWords(words.Get(), list.Path(), base, progress);
+    words = Fd();
+    if (!CommitNewBase(base, files.base)) {
+        return Failed({W(data.create_failed), {}});
+    }
+
+    if (!list.Remove()) {
+        progress.Notice({W(kListRemoveFailed), {}}, NoticeStyle::PlainBox);
+    }
+    state.WordFile.OpenForReading(files.base);
+    state.SentenceStart = true;
+    return {};
+}

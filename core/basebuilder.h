@@ -1,0 +1,119 @@
+#pragma once
+// Builds the word base of a language from a plain-text file, in two passes: pass 1 cleans the
+// text line by line and writes its usable words to a temporary word list, one a line; pass 2
+// packs that list into 31-byte records of a new base, after copying the previous base to its
+// backup. The new base is written beside the old one under a temporary name and takes its
+// place only when pass 2 is complete, so a failed or killed build leaves the old base whole.
+// The temporary word list gets a fresh unique name and is removed at the end, on failure too.
+//
+// The window side is the caller's: the file dialog, the progress window, letting window events
+// run (once per line, through BuildProgress), showing messages, making the first word line and
+// resetting the statistics after a successful build, and holding off everything that would
+// draw from WordFile while a build runs. All texts are Windows-1251.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/charclass.h"
+#include "core/practice.h"
+
+enum class BuildPass { Cleaning, Packing };
+
+// Where a pass stands, for the progress window.
+struct BuildGauge {
+    BuildPass pass = BuildPass::Cleaning;
+    int percent = 0;                // what the gauge shows, 0 to 100
+    std::uint64_t bytes_done = 0;   // of the file the pass reads
+    std::uint64_t bytes_total = 0;  // its size as the pass began (0 for a pipe)
+};
+
+// A message of the builder: a text and, for some, the file it is about.
+struct BuildMessage {
+    std::string text;  // Windows-1251
+    std::string path;  // a native path; empty when the message names no file
+    // The whole message: the text, then a line feed, a carriage return and the path (converted
+    // from UTF-8; characters Windows-1251 lacks become '?') when there is one.
+    std::string Joined() const;
+};
+
+enum class NoticeStyle { ErrorBox, PlainBox };
+
+class BuildProgress {
+  public:
+    virtual ~BuildProgress() = default;
+    // A pass begins (percent 0), or pass 1 has ended (percent 100). The first call comes once
+    // the source is open and the temporary word list exists: the moment to show the progress
+    // window and the wait text.
+    virtual void Stage(const BuildGauge& gauge) = 0;
+    // Once for every line of either pass, before it is read: the place to let waiting window
+    // events run and to show the gauge.
+    virtual void Line(const BuildGauge& gauge) = 0;
+    // A failure after which the build goes on; the build waits until this returns.
+    virtual void Notice(const BuildMessage& message, NoticeStyle style) = 0;
+};
+
+// The gauge of one pass: each line (pass 1) or word (pass 2) adds its length to a running
+// count; when the count reaches the threshold the gauge moves one step, never past 100, and
+// the count starts again from 0, whatever it held beyond the threshold.
+class PassGauge {
+  public:
+    PassGauge(double threshold, int step) : threshold_(threshold), step_(step) {}
+    // Pass 1: a step of 1 for each hundredth of the source's bytes.
+    static PassGauge Cleaning(std::uint64_t source_size) {
+        return PassGauge(static_cast<double>(source_size) / 100, 1);
+    }
+    // Pass 2: a step of 10 for each tenth of the word list's bytes.
+    static PassGauge Packing(std::uint64_t list_size) {
+        return PassGauge(static_cast<double>(list_size) / 10, 10);
+    }
+
+    void Add(std::uint64_t length);
+    void Fill() { percent_ = 100; }
+    int Percent() const { return percent_; }
+
+  private:
+    double threshold_;
+    int step_;
+    std::uint64_t count_ = 0;
+    int percent_ = 0;
+};
+
+struct BaseBuildFiles {
+    std::string source;          // the text chosen, as the file dialog gave it
+    std::string base;            // the base to replace
+    std::string backup;          // where the previous base is copied first
+    std::string scratch_folder;  // where the temporary word list is made
+};
+
+// The files of a language's base under `program_folder` (with a trailing '/'): Ex/BaseRus.dat
+// and Ex/BaseRus.bak, or the English pair; the temporary word list goes to Ex/ as well.
+BaseBuildFiles BaseFilesFor(Language language, const std::string& program_folder,
+                            std::string source);
+const CharClass& BaseFilter(Language language);
+std::string BaseDialogTitle(Language language);
+std::string BaseWaitText(Language language);  // the line display while a build runs
+std::string PassLabel(BuildPass pass);        // the progress window's label
+
+enum class BuildStatus { Done, Failed };
+
+struct BuildOutcome {
+    BuildStatus status = BuildStatus::Done;
+    BuildMessage message;  // when Failed: to be shown in an error box
+};
+
+// Points WordFile at the base without opening it and puts the language's filter into
+// ActiveCharClass, then builds. Pass 1 takes the filter from ActiveCharClass as it starts.
+// Done: the base holds the new words, WordFile is open for reading on it and SentenceStart is
+// true. Failed: the message says why; the old base is whole. Input/output errors while the
+// passes run, and a failure to open the new base for reading, throw IoError; the old base is
+// whole then as well, unless the new one has already replaced it. Exceptions from `progress`
+// end the build the same way.
+BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBuildFiles& files,
+                           BuildProgress& progress);
+
+// Copies `source` to `dest` (created, or emptied when it exists). On a failure to open the
+// source, to create `dest` or to write all of it, calls `show` with the message and returns
+// false; a failed read throws IoError.
+bool CopyFileBlocks(const std::string& source, const std::string& dest,
+                    const std::function<void(const BuildMessage&)>& show);

@@ -1,0 +1,88 @@
+#pragma once
+// The program's settings: every key of the settings file with its section, type and default,
+// how a section's keys are read and written together, and the small rules that turn a stored
+// value into what the windows use. Opening the file at the program's folder and showing a
+// failed write are the windows' business.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/inifile.h"
+
+struct BoolSetting {
+    const char* section;
+    const char* key;
+    bool default_value;
+};
+
+struct IntSetting {
+    const char* section;
+    const char* key;
+    std::int32_t default_value;
+};
+
+struct StringSetting {
+    const char* section;
+    const char* key;
+    const char* default_value;
+};
+
+namespace settings {
+
+// The file's name, appended directly to the program's folder.
+inline constexpr const char* kFileName = "Kalvexo.ini";
+
+// The main window's state: language (true = Russian), last exercise, face of the line's font.
+inline constexpr BoolSetting kRus{"User", "Rus", true};
+inline constexpr IntSetting kCodeProcess{"User", "CodeProcess", 0};
+inline constexpr StringSetting kFont{"User", "Font", "Lucida Console"};
+
+// The options dialog: sounds, dots and commas, and their chance after a word in percent.
+inline constexpr BoolSetting kSound{"Options", "Sound", true};
+inline constexpr BoolSetting kComma{"Options", "Comma", false};
+inline constexpr IntSetting kCommaPercents{"Options", "CommaPercents", 30};
+
+}  // namespace settings
+
+bool ReadSetting(const IniFile& file, const BoolSetting& setting);
+std::int32_t ReadSetting(const IniFile& file, const IntSetting& setting);
+std::string ReadSetting(const IniFile& file, const StringSetting& setting);
+
+// Each throws IoError when the file cannot be written (IniFile's writes).
+void WriteSetting(IniFile& file, const BoolSetting& setting, bool value);
+void WriteSetting(IniFile& file, const IntSetting& setting, std::int32_t value);
+void WriteSetting(IniFile& file, const StringSetting& setting, std::string_view value);
+
+// The User section. `code_process` is stored as it is; the catalogue normalizes it on reading.
+struct UserSettings {
+    bool rus = settings::kRus.default_value;
+    std::int32_t code_process = settings::kCodeProcess.default_value;
+    std::string font = settings::kFont.default_value;
+    friend bool operator==(const UserSettings&, const UserSettings&) = default;
+};
+
+// The Options section. `comma_percents` is read without a range check.
+struct OptionSettings {
+    bool sound = settings::kSound.default_value;
+    bool comma = settings::kComma.default_value;
+    std::int32_t comma_percents = settings::kCommaPercents.default_value;
+    friend bool operator==(const OptionSettings&, const OptionSettings&) = default;
+};
+
+UserSettings ReadUserSettings(const IniFile& file);
+OptionSettings ReadOptionSettings(const IniFile& file);
+// Write the section's keys one by one in their fixed order (Rus, CodeProcess, Font; Sound,
+// Comma, CommaPercents). The first key that fails throws IoError, and the keys after it are
+// not written; the ones before it stay written.
+void WriteUserSettings(IniFile& file, const UserSettings& values);
+void WriteOptionSettings(IniFile& file, const OptionSettings& values);
+
+// The face name for the practice line: the stored one, or `current` when the stored value is
+// empty.
+std::string LineFontFace(std::string_view stored, std::string_view current);
+
+// The percentage the options dialog keeps when it closes, from the text of its edit: the text's
+// integer when it is above 0, else the default 30 (an empty text, 0, a negative number or
+// something that is not a number).
+std::int32_t CommaPercentOnClose(std::string_view text);

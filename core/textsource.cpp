@@ -1,0 +1,353 @@
+#include "core/textsource.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "core/cp1251.h"
+#include "core/ioerror.h"
+#include "core/mystring.h"
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfText = 26;
+constexpr char kSpace = ' ';
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+constexpr const char* kReadFailed = "Не удалось прочитать файл";
+
+// What a lead byte starts: how many continuation bytes follow, the bits it carries and the
+// range allowed for the first continuation byte (which rules out overlong forms, surrogates
+// and code points above U+10FFFF). `need` is -1 for a byte that starts nothing.
+struct Lead {
+    int need = -1;
+    char32_t bits = 0;
+    std::uint8_t lo = 0x80;
+    std::uint8_t hi = 0xBF;
+};
+
+Lead LeadOf(std::uint8_t b) {
+    if (b >= 0xC2 && b <= 0xDF) {
+        return {1, static_cast<char32_t>(b & 0x1F)};
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        Lead lead{2, static_cast<char32_t>(b & 0x0F)};
+        if (b == 0xE0) {
+            lead.lo = 0xA0;
+        } else if (b == 0xED) {
+            lead.hi = 0x9F;
+        }
+        return lead;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        Lead lead{3, static_cast<char32_t>(b & 0x07)};
+        if (b == 0xF0) {
+            lead.lo = 0x90;
+        } else if (b == 0xF4) {
+            lead.hi = 0x8F;
+        }
+        return lead;
+    }
+    return {};
+}
+
+// Windows-1251 bytes of U+0400 to U+045F, the Cyrillic block that Russian text uses; 0 where
+// the code page has no such letter.
+const std::array<std::uint8_t, 0x60>& CyrillicBytes() {
+    static const std::array<std::uint8_t, 0x60> table = [] {
+        std::array<std::uint8_t, 0x60> t{};
+        for (char32_t cp = 0x400; cp < 0x460; ++cp) {
+            t[cp - 0x400] = cp1251::FromUnicode(cp).value_or(0);
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end) {
+    if (prefix.starts_with(kByteOrderMark)) {
+        return TextEncoding::Utf8;
+    }
+    bool multi_byte = false;
+    std::size_t i = 0;
+    while (i < prefix.size()) {
+        const auto b = static_cast<std::uint8_t>(prefix[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const Lead lead = LeadOf(b);
+        if (lead.need < 0) {
+            return TextEncoding::Cp1251;
+        }
+        for (int k = 1; k <= lead.need; ++k) {
+            if (i + k >= prefix.size()) {
+                // Cut by the end of the prefix: valid so far, and valid as a whole only when
+                // the file goes on.
+                return end == PrefixEnd::Cut ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+            }
+            const auto c = static_cast<std::uint8_t>(prefix[i + k]);
+            const std::uint8_t lo = k == 1 ? lead.lo : 0x80;
+            const std::uint8_t hi = k == 1 ? lead.hi : 0xBF;
+            if (c < lo || c > hi) {
+                return TextEncoding::Cp1251;
+            }
+        }
+        multi_byte = true;
+        i += static_cast<std::size_t>(lead.need) + 1;
+    }
+    return multi_byte ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+}
+
+TextLineReader::TextLineReader(int fd, std::string path, std::size_t buffer_size)
+    : fd_(fd), path_(std::move(path)) {
+    buffer_.resize(std::max<std::size_t>(buffer_size, 4));
+    // The first fill takes the whole prefix, so that a slow pipe does not decide on a few bytes.
+    while (end_ < buffer_.size() && Fill()) {
+    }
+    const std::string_view prefix(buffer_.data(), end_);
+    encoding_ = DetectEncoding(prefix, eof_ ? PrefixEnd::EndOfFile : PrefixEnd::Cut);
+    if (encoding_ == TextEncoding::Utf8 && prefix.starts_with(kByteOrderMark)) {
+        begin_ = kByteOrderMark.size();
+        consumed_ = kByteOrderMark.size();
+    }
+}
+
+// Appends to the unread bytes, moving them to the front first when the buffer is full.
+bool TextLineReader::Fill() {
+    if (eof_) {
+        return false;
+    }
+    if (end_ == buffer_.size()) {
+        if (begin_ == 0) {
+            return true;
+        }
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        FindEndOfText();
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (n > 0) {
+            end_ += static_cast<std::size_t>(n);
+            FindEndOfText();
+            return true;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        if (errno != EINTR) {
+            throw IoError(cp1251::FromUtf8(kReadFailed), path_, errno);
+        }
+    }
+}
+
+void TextLineReader::FindEndOfText() {
+    const void* sub = std::memchr(buffer_.data() + begin_, kEndOfText, end_ - begin_);
+    end_of_text_ = sub != nullptr
+                       ? static_cast<std::size_t>(static_cast<const char*>(sub) - buffer_.data())
+                       : end_;
+}
+
+bool TextLineReader::AtEnd() {
+    if (stopped_) {
+        return true;
+    }
+    if (begin_ == end_ && !Fill()) {
+        return true;
+    }
+    if (buffer_[begin_] == kEndOfText) {
+        stopped_ = true;
+        return true;
+    }
+    return false;
+}
+
+void TextLineReader::Emit(char c) {
+    if (line_length_ < kShortStrMax) {
+        line_[line_length_++] = c;
+    }
+}
+
+void TextLineReader::EmitCodePoint(char32_t cp) {
+    if (cp < 0x80) {
+        Emit(static_cast<char>(cp));
+        return;
+    }
+    std::uint8_t byte = 0;
+    if (cp >= 0x400 && cp < 0x460) {
+        byte = CyrillicBytes()[cp - 0x400];
+    } else {
+        byte = cp1251::FromUnicode(cp).value_or(0);
+    }
+    Emit(byte != 0 ? static_cast<char>(byte) : kSpace);
+}
+
+void TextLineReader::FlushBroken() {
+    for (; pending_len_ > 0; --pending_len_) {
+        Emit(kSpace);
+    }
+    pending_need_ = 0;
+    pending_cp_ = 0;
+}
+
+void TextLineReader::Utf8Byte(std::uint8_t b) {
+    if (pending_need_ > 0) {
+        const std::uint8_t lo = pending_len_ == 1 ? pending_lo_ : 0x80;
+        const std::uint8_t hi = pending_len_ == 1 ? pending_hi_ : 0xBF;
+        if (b >= lo && b <= hi) {
+            pending_cp_ = (pending_cp_ << 6) | (b & 0x3F);
+            ++pending_len_;
+            if (--pending_need_ == 0) {
+                pending_len_ = 0;
+                EmitCodePoint(std::exchange(pending_cp_, 0));
+            }
+            return;
+        }
+        FlushBroken();
+    }
+    if (b < 0x80) {
+        Emit(static_cast<char>(b));
+        return;
+    }
+    const Lead lead = LeadOf(b);
+    if (lead.need < 0) {
+        Emit(kSpace);
+        return;
+    }
+    pending_need_ = lead.need;
+    pending_cp_ = lead.bits;
+    pending_len_ = 1;
+    pending_lo_ = lead.lo;
+    pending_hi_ = lead.hi;
+}
+
+void TextLineReader::Append(std::string_view bytes) {
+    if (encoding_ == TextEncoding::Cp1251) {
+        const std::size_t n = std::min(bytes.size(), kShortStrMax - line_length_);
+        std::memcpy(line_ + line_length_, bytes.data(), n);
+        line_length_ += n;
+        return;
+    }
+    const auto& cyrillic = CyrillicBytes();
+    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (line_length_ == kShortStrMax) {
+            pending_need_ = 0;
+            pending_len_ = 0;
+            return;
+        }
+        if (pending_need_ == 0) {
+            // The usual characters whole: ASCII, and two-byte letters of the Cyrillic block.
+            if (b[i] < 0x80) {
+                line_[line_length_++] = static_cast<char>(b[i]);
+                ++i;
+                continue;
+            }
+            if ((b[i] == 0xD0 || b[i] == 0xD1) && i + 1 < n && (b[i + 1] & 0xC0) == 0x80) {
+                const char32_t cp = (static_cast<char32_t>(b[i] & 0x1F) << 6) | (b[i + 1] & 0x3F);
+                if (cp < 0x460 && cyrillic[cp - 0x400] != 0) {
+                    line_[line_length_++] = static_cast<char>(cyrillic[cp - 0x400]);
+                } else {
+                    EmitCodePoint(cp);
+                }
+                i += 2;
+                continue;
+            }
+        }
+        Utf8Byte(b[i]);
+        ++i;
+    }
+}
+
+// A carriage return is no part of the text, but it does break a UTF-8 sequence.
+void TextLineReader::DropReturn() {
+    if (encoding_ == TextEncoding::Utf8) {
+        FlushBroken();
+    }
+}
+
+TextLine TextLineReader::ReadLine() {
+    // The usual line: Windows-1251, whole in the buffer, no carriage return but the one before
+    // its line feed. It is handed out where it lies.
+    if (encoding_ == TextEncoding::Cp1251 && begin_ < end_) {
+        const char* s = buffer_.data() + begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(s, kLineFeed, end_ - begin_));
+        if (lf != nullptr && end_of_text_ > begin_ + static_cast<std::size_t>(lf - s)) {
+            std::string_view bytes(s, static_cast<std::size_t>(lf - s));
+            if (!bytes.empty() && bytes.back() == kCarriageReturn) {
+                bytes.remove_suffix(1);
+            }
+            if (bytes.find(kCarriageReturn) == std::string_view::npos) {
+                const std::size_t used = static_cast<std::size_t>(lf - s) + 1;
+                begin_ += used;
+                consumed_ += used;
+                return {bytes.substr(0, kShortStrMax), bytes.size()};
+            }
+        }
+    }
+
+    line_length_ = 0;
+    std::uint64_t length = 0;
+    for (;;) {
+        if (begin_ == end_ && !Fill()) {
+            break;
+        }
+        const char* s = buffer_.data() + begin_;
+        const std::size_t available = end_ - begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(s, kLineFeed, available));
+        std::size_t segment = lf != nullptr ? static_cast<std::size_t>(lf - s) : available;
+        if (end_of_text_ < begin_ + segment) {
+            segment = end_of_text_ - begin_;
+            stopped_ = true;
+        }
+        // A carriage return just before the line feed is the usual case; others are rare.
+        std::string_view bytes(s, segment);
+        const bool return_last = !bytes.empty() && bytes.back() == kCarriageReturn;
+        if (return_last) {
+            bytes.remove_suffix(1);
+        }
+        if (bytes.find(kCarriageReturn) == std::string_view::npos) {
+            length += bytes.size();
+            Append(bytes);
+        } else {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t cr = std::min(bytes.find(kCarriageReturn, at), bytes.size());
+                length += cr - at;
+                Append(bytes.substr(at, cr - at));
+                if (cr < bytes.size()) {
+                    DropReturn();
+                }
+                at = cr + 1;
+            }
+        }
+        if (return_last) {
+            DropReturn();
+        }
+
+        begin_ += segment;
+        consumed_ += segment;
+        if (stopped_) {
+            break;
+        }
+        if (lf != nullptr) {
+            ++begin_;
+            ++consumed_;
+            break;
+        }
+    }
+    FlushBroken();
+    return {std::string_view(line_, line_length_), length};
+}

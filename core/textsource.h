@@ -1,0 +1,83 @@
+#pragma once
+// Reads a plain-text file line by line as Windows-1251 text, however long its lines are: the
+// file goes through one fixed buffer, a line keeps only its first 255 characters, and the rest
+// is counted and skipped. A text in UTF-8 is converted on the way; what the lines are used for
+// is the caller's business. Read failures throw IoError.
+//
+// Lines: a line ends at a line feed; carriage returns are dropped wherever they stand, and the
+// character 26 (Ctrl+Z) ends the text. A file that ends with a line feed has no empty last line.
+//
+// Encoding: the first buffer of the file (64 KiB, or the whole file when it is shorter) decides.
+// The text is UTF-8 when it starts with the UTF-8 byte-order mark, or when that prefix is valid
+// UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) holding at least one
+// multi-byte sequence; a sequence cut off by the end of the prefix counts as valid when the file
+// goes on after the prefix. Everything else is Windows-1251, taken byte for byte. In a UTF-8
+// text each character that Windows-1251 lacks, and each byte of a broken sequence, becomes one
+// space; the byte-order mark is not part of the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/mystring.h"
+
+enum class TextEncoding { Cp1251, Utf8 };
+// Whether a prefix handed to DetectEncoding is the whole file or the file goes on after it.
+enum class PrefixEnd { EndOfFile, Cut };
+
+inline constexpr std::size_t kDetectionPrefix = 64 * 1024;
+
+TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end);
+
+struct TextLine {
+    std::string_view text;  // the first 255 characters, Windows-1251
+    std::uint64_t length;   // bytes of the whole line in the file, without CR and LF
+};
+
+class TextLineReader {
+  public:
+    // Reads the open file `fd` from its current position; `fd` stays the caller's to close.
+    // `path` only names the file in errors. `buffer_size` is also the length of the prefix
+    // that decides the encoding.
+    TextLineReader(int fd, std::string path, std::size_t buffer_size = kDetectionPrefix);
+
+    TextEncoding Encoding() const { return encoding_; }
+
+    // True when no line is left: the file is read to its end or stands at a Ctrl+Z.
+    bool AtEnd();
+    // Reads the next line; its text stays valid until the next call of AtEnd or ReadLine.
+    TextLine ReadLine();
+    // Bytes of the file consumed so far.
+    std::uint64_t Position() const { return consumed_; }
+
+  private:
+    bool Fill();  // false at the end of the file
+    void FindEndOfText();
+    // Appends bytes without carriage returns to the line, as far as it has room.
+    void Append(std::string_view bytes);
+    void DropReturn();
+    void Emit(char c);
+    void EmitCodePoint(char32_t cp);
+    void FlushBroken();
+    void Utf8Byte(std::uint8_t b);
+
+    int fd_;
+    std::string path_;
+    std::string buffer_;
+    char line_[kShortStrMax];  // a line that had to be put together
+    std::size_t line_length_ = 0;
+    std::size_t begin_ = 0;  // unread bytes of the buffer: [begin_, end_)
+    std::size_t end_ = 0;
+    std::size_t end_of_text_ = 0;  // the first Ctrl+Z among the unread bytes, or end_
+    bool eof_ = false;             // the file has no more bytes
+    bool stopped_ = false;         // a Ctrl+Z was met
+    std::uint64_t consumed_ = 0;
+    TextEncoding encoding_ = TextEncoding::Cp1251;
+    // A UTF-8 sequence begun but not finished.
+    char32_t pending_cp_ = 0;
+    int pending_need_ = 0;
+    int pending_len_ = 0;             // bytes of it read so far
+    std::uint8_t pending_lo_ = 0x80;  // the range of its second byte
+    std::uint8_t pending_hi_ = 0xBF;
+};

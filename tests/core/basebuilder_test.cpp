@@ -1,0 +1,702 @@
+#include "core/basebuilder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cp1251.h"
+#include "core/ioerror.h"
+#include "core/random.h"
+#include "core/textclean.h"
+#include "core/wordline.h"
+#include "tests/core/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Records;
+using testsupport::W;
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The words of a base file, record by record; a torn last record is a finding.
+std::vector<std::string> ReadBase(const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    EXPECT_EQ(bytes.size() % kWordRecordSize, 0u) << path;
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at + kWordRecordSize <= bytes.size(); at += kWordRecordSize) {
+        const auto length = static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]));
+        EXPECT_LE(length, kWordRecordMaxLength);
+        words.push_back(bytes.substr(at + 1, length));
+    }
+    return words;
+}
+
+std::string Describe(const IoError& e) {
+    return std::string(e.what()) + " [reason: " + cp1251::ToUtf8(e.Reason()) + "]";
+}
+
+// Everything under a folder: each path with its content, or what kind of entry it is.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) {
+            out[name] = "<link>";
+        } else if (entry.is_directory()) {
+            out[name] = "<folder>";
+        } else if (entry.is_regular_file()) {
+            out[name] = ReadBytes(entry.path().string());
+        } else {
+            out[name] = "<special>";
+        }
+    }
+    return out;
+}
+
+// Temporary files of a build that are still in `folder`.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("kalvexo-words-") || name.starts_with(".Base")) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+struct Notice {
+    std::string text;  // joined
+    NoticeStyle style;
+    bool operator==(const Notice&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Notice& n) {
+        return os << (n.style == NoticeStyle::PlainBox ? "plain: " : "error: ")
+                  << cp1251::ToUtf8(n.text);
+    }
+};
+
+// Records what the builder tells the window; `on_line` runs inside a line call.
+class RecordingProgress : public BuildProgress {
+  public:
+    void Stage(const BuildGauge& gauge) override { stages.push_back(gauge); }
+    void Line(const BuildGauge& gauge) override {
+        ++lines[gauge.pass == BuildPass::Cleaning ? 0 : 1];
+        if (on_line) {
+            on_line(gauge);
+        }
+    }
+    void Notice(const BuildMessage& message, NoticeStyle style) override {
+        notices.push_back({message.Joined(), style});
+    }
+
+    std::vector<BuildGauge> stages;
+    int lines[2] = {0, 0};
+    std::vector<struct Notice> notices;
+    std::function<void(const BuildGauge&)> on_line;
+};
+
+// A program folder of its own with an empty Ex/.
+class BuilderTest : public testing::Test {
+  protected:
+    BuilderTest() { fs::create_directory(temp_.Path() / "Ex"); }
+
+    BaseBuildFiles Files(Language language = Language::Russian) const {
+        return BaseFilesFor(language, temp_.Path().string() + "/", temp_.File("source.txt"));
+    }
+    fs::path Ex() const { return temp_.Path() / "Ex"; }
+
+    BuildOutcome Build(const std::string& text, Language language = Language::Russian) {
+        temp_.Write("source.txt", text);
+        return BuildWordBase(state_, language, Files(language), progress_);
+    }
+
+    testsupport::TempDir temp_{"kalvexo-builder"};
+    PracticeState state_;
+    RecordingProgress progress_;
+};
+
+// --- What the text becomes ------------------------------------------------------------------
+
+struct TextRow {
+    const char* name;
+    Language language;
+    std::string text;
+    std::vector<std::string> words;
+    friend void PrintTo(const TextRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class BuildFromText : public BuilderTest, public testing::WithParamInterface<TextRow> {};
+
+TEST_P(BuildFromText, GivesTheseRecords) {
+    const BuildOutcome outcome = Build(GetParam().text, GetParam().language);
+    ASSERT_EQ(outcome.status, BuildStatus::Done) << cp1251::ToUtf8(outcome.message.Joined());
+    EXPECT_EQ(ReadBase(Files(GetParam().language).base), GetParam().words);
+}
+
+const auto kRus = Language::Russian;
+const auto kEng = Language::English;
+const std::string k35Letters = W("абвгдежзийклмнопрстуфхцчшщъыьэюяабв");
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BuildFromText,
+    testing::Values(
+        TextRow{"EnglishSentence", kEng, "Hello, World! It's 2004.\r\n", {"hello", "world"}},
+        TextRow{"YoIsARussianLetter", kRus, W("Ёлка и ещё\r\n"), {W("ёлка"), W("ещё")}},
+        TextRow{"HyphenatedWordsStayWhole", kRus, W("кто-то из-за\r\n"), {W("кто-то"), W("из-за")}},
+        TextRow{"DoubleHyphenDropsTheWord", kRus, W("слово--другое дом\r\n"), {W("дом")}},
+        TextRow{"HyphenJoinsAcrossLines", kRus, W("пере-\r\nход\r\n"), {W("переход")}},
+        TextRow{"EmptyLineKeepsTheJoin", kRus, W("пере-\r\n\r\nход\r\n"), {W("переход")}},
+        TextRow{"LineWithoutLettersEndsTheJoin",
+                kRus,
+                W("пере-\r\n2004, !\r\nход\r\n"),
+                {W("пере"), W("ход")}},
+        TextRow{"ShortFragmentJoins", kRus, W("аб-\r\nв лесу\r\n"), {W("абв"), W("лесу")}},
+        TextRow{"FragmentFromTheMiddleOfALine",
+                kRus,
+                W("пере- ход\r\nдом\r\n"),
+                {W("ход"), W("передом")}},
+        TextRow{"FragmentAtTheEndIsDropped", kRus, W("конец пере-"), {W("конец")}},
+        TextRow{
+            "LongWordKeepsThirtyLetters", kRus, k35Letters + "\r\n", {k35Letters.substr(0, 30)}},
+        TextRow{"LongLineKeeps255Characters", kRus, Repeat(W("абв "), 63) + W("гдежзик дом\r\nкот"),
+                [] {
+                    std::vector<std::string> w(63, W("абв"));
+                    w.push_back(W("где"));
+                    w.push_back(W("кот"));
+                    return w;
+                }()},
+        TextRow{"EveryOccurrenceIsARecord", kRus, W("дом, Дом! ДОМ\r\nдом\r\n\r\nдом."),
+                std::vector<std::string>(5, W("дом"))},
+        TextRow{"LatinLeftOutOfRussian", kRus, W("house дом"), {W("дом")}},
+        TextRow{"CyrillicLeftOutOfEnglish", kEng, W("house дом"), {"house"}},
+        TextRow{"Utf8TextConverted",
+                kRus,
+                "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0, "
+                "\xD0\xB5\xD1\x89\xD1\x91!\r\n",  // «Ёлка, ещё!»
+                {W("ёлка"), W("ещё")}},
+        TextRow{"Utf8CharacterMissingIn1251SplitsAWord", kEng, "caf\xC3\xA9 na\xC3\xAFve", {"caf"}},
+        // "рёёё" is valid UTF-8 too: the word list must not be taken for it.
+        TextRow{"WordListIsNeverConverted", kRus, W("Рёёё"), {W("рёёё")}},
+        TextRow{"CarriageReturnInsideAWordIsDropped", kRus, W("до\rм"), {W("дом")}},
+        TextRow{"CtrlZEndsTheText", kRus, W("дом\x1A") + W("кот"), {W("дом")}},
+        TextRow{"NoWordOfThreeLetters", kRus, W("1 2 ab, 12 я ты"), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BuilderTest, SuccessLeavesTheBaseOpenAndNoTemporaryFile) {
+    const std::string old_base = Records({W("старый")});
+    temp_.Write("Ex/BaseRus.dat", old_base);
+    ASSERT_EQ(Build(W("дом кот\r\n\r\nсад")).status, BuildStatus::Done);
+
+    EXPECT_TRUE(state_.WordFile.IsOpen());
+    EXPECT_EQ(state_.WordFile.Path(), Files().base);
+    EXPECT_EQ(state_.WordFile.RecordCount(), 3u);
+    EXPECT_TRUE(state_.SentenceStart);
+    EXPECT_EQ(state_.ActiveCharClass, RusBaseFilter);
+    EXPECT_EQ(ReadBytes(Files().backup), old_base);
+    EXPECT_TRUE(Leftovers(Ex()).empty());
+    EXPECT_TRUE(progress_.notices.empty());
+    // Once per line: three source lines, then three words.
+    EXPECT_EQ(progress_.lines[0], 3);
+    EXPECT_EQ(progress_.lines[1], 3);
+    ASSERT_EQ(progress_.stages.size(), 3u);
+    EXPECT_EQ(progress_.stages[0].pass, BuildPass::Cleaning);
+    EXPECT_EQ(progress_.stages[1].percent, 100);
+    EXPECT_EQ(progress_.stages[2].pass, BuildPass::Packing);
+    EXPECT_EQ(progress_.stages[2].percent, 0);
+}
+
+TEST_F(BuilderTest, TextWithoutWordsGivesAnEmptyBaseThatFailsAtTheFirstWord) {
+    ASSERT_EQ(Build(W("12, ab!")).status, BuildStatus::Done);
+    EXPECT_EQ(fs::file_size(Files().base), 0u);
+    Random random(1);
+    EXPECT_THROW(MakeWordLine(state_, random, Punctuation::Off, 0), IoError);
+}
+
+TEST_F(BuilderTest, EachBuildReplacesTheBackup) {
+    ASSERT_EQ(Build(W("первый")).status, BuildStatus::Done);
+    EXPECT_FALSE(fs::exists(Files().backup));
+    const std::string first = ReadBytes(Files().base);
+    ASSERT_EQ(Build(W("второй")).status, BuildStatus::Done);
+    EXPECT_EQ(ReadBytes(Files().backup), first);
+    const std::string second = ReadBytes(Files().base);
+    ASSERT_EQ(Build(W("третий")).status, BuildStatus::Done);
+    EXPECT_EQ(ReadBytes(Files().backup), second);
+    EXPECT_EQ(ReadBase(Files().base), std::vector<std::string>{W("третий")});
+}
+
+TEST_F(BuilderTest, BinaryFileGivesOnlyWordsOfTheLanguage) {
+    Random random(7);
+    std::string bytes;
+    for (int i = 0; i < 256 * 1024; ++i) {
+        const auto b = static_cast<char>(random(256));
+        bytes += b == 26 ? '\0' : b;  // a Ctrl+Z would end the text early
+    }
+    ASSERT_EQ(Build(bytes).status, BuildStatus::Done);
+    const std::vector<std::string> words = ReadBase(Files().base);
+    EXPECT_GT(words.size(), 100u);
+    for (const std::string& w : words) {
+        ASSERT_GE(w.size(), 3u);
+        EXPECT_EQ(w.find("--"), std::string::npos);
+        EXPECT_NE(w.back(), '-');
+        for (char c : w) {
+            const auto code = static_cast<std::uint8_t>(c);
+            ASSERT_TRUE(c == '-' || code >= 224 || code == 184) << "code " << int(code);
+        }
+    }
+}
+
+// --- Failures that end the build --------------------------------------------------------------
+
+const std::string kOldBase = Records({W("старый"), W("дом")});
+const std::string kOldBackup = Records({W("давний")});
+
+struct EndingRow {
+    const char* name;
+    // Breaks something before the build; may change the files to use.
+    std::function<void(const testsupport::TempDir&, BaseBuildFiles&)> arrange;
+    // Runs inside the first line call of pass 1; gives the path it left behind, if any.
+    std::function<std::optional<std::string>(const BaseBuildFiles&)> on_line;
+    std::function<std::string(const BaseBuildFiles&)> message;
+    std::vector<std::string> notices;  // by name of the row's file, see below
+    bool window_shown;
+    friend void PrintTo(const EndingRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class EndingFailure : public BuilderTest, public testing::WithParamInterface<EndingRow> {};
+
+TEST_P(EndingFailure, ShowsTheMessageAndChangesNothing) {
+    temp_.Write("Ex/BaseRus.dat", kOldBase);
+    temp_.Write("Ex/BaseRus.bak", kOldBackup);
+    temp_.Write("source.txt", W("дом кот сад\r\nлес"));
+    BaseBuildFiles files = Files();
+    if (GetParam().arrange) {
+        GetParam().arrange(temp_, files);
+    }
+    std::optional<std::string> impostor;
+    if (GetParam().on_line) {
+        progress_.on_line = [&](const BuildGauge&) {
+            if (!impostor) {
+                impostor = GetParam().on_line(files);
+            }
+        };
+    }
+    const auto before = Snapshot(temp_.Path());
+
+    const BuildOutcome outcome = BuildWordBase(state_, Language::Russian, files, progress_);
+
+    ASSERT_EQ(outcome.status, BuildStatus::Failed);
+    EXPECT_EQ(cp1251::ToUtf8(outcome.message.Joined()), GetParam().message(files));
+    std::vector<std::string> notices;
+    for (const auto& n : progress_.notices) {
+        notices.push_back(cp1251::ToUtf8(n.text));
+    }
+    std::vector<std::string> expected_notices;
+    for (const auto& n : GetParam().notices) {
+        expected_notices.push_back(n + "\n\r" + files.base);
+    }
+    EXPECT_EQ(notices, expected_notices);
+    EXPECT_EQ(!progress_.stages.empty(), GetParam().window_shown);
+    EXPECT_FALSE(state_.WordFile.IsOpen());
+    EXPECT_EQ(state_.WordFile.Path(), files.base);
+    EXPECT_EQ(state_.ActiveCharClass, RusBaseFilter);
+    // What the test itself put in the way stays, and nothing else changed.
+    if (impostor) {
+        EXPECT_TRUE(fs::is_directory(*impostor)) << *impostor;
+        fs::remove_all(*impostor);
+    }
+    EXPECT_EQ(Snapshot(temp_.Path()), before);
+}
+
+std::string OnlyEntryOf(const std::string& folder, const std::string& prefix) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(prefix)) {
+            return entry.path().string();
+        }
+    }
+    ADD_FAILURE() << "no " << prefix << "* in " << folder;
+    return {};
+}
+
+const char* const kCreateRus = "Ошибка создания файла - \"BaseRus.dat";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EndingFailure,
+    testing::Values(
+        EndingRow{"SourceMissing",
+                  [](const auto& t, auto& f) { f.source = t.File("no such file.txt"); },
+                  nullptr,
+                  [](const auto& f) { return "Ошибка открытия файла:\n\r" + f.source; },
+                  {},
+                  false},
+        EndingRow{"SourceIsAFolder",
+                  [](const auto& t, auto& f) { f.source = t.File("Ex"); },
+                  nullptr,
+                  [](const auto& f) { return "Ошибка открытия файла:\n\r" + f.source; },
+                  {},
+                  false},
+        EndingRow{"ScratchFolderMissing",
+                  [](const auto& t, auto& f) { f.scratch_folder = t.File("gone"); },
+                  nullptr,
+                  [](const auto&) { return std::string("Ошибка создания временного файла"); },
+                  {},
+                  false},
+        EndingRow{"ScratchFolderThroughAFile",
+                  [](const auto& t, auto& f) { f.scratch_folder = t.File("source.txt/tmp"); },
+                  nullptr,
+                  [](const auto&) { return std::string("Ошибка создания временного файла"); },
+                  {},
+                  false},
+        EndingRow{"WordListReplacedDuringPass1",
+                  nullptr,
+                  [](const BaseBuildFiles& f) -> std::optional<std::string> {
+                      const std::string list = OnlyEntryOf(f.scratch_folder, "kalvexo-words-");
+                      fs::remove(list);
+                      fs::create_directory(list);
+                      return list;
+                  },
+                  [](const auto&) { return std::string("Ошибка открытия временного файла"); },
+                  {},
+                  true},
+        EndingRow{"BaseIsAFolder",
+                  [](const auto& t, auto&) {
+                      fs::remove(t.File("Ex/BaseRus.dat"));
+                      fs::create_directory(t.File("Ex/BaseRus.dat"));
+                      t.Write("Ex/BaseRus.dat/inside", "x");
+                  },
+                  nullptr,
+                  [](const auto&) { return std::string(kCreateRus); },
+                  {"Ошибка открытия файла для копирования"},
+                  true},
+        EndingRow{"BaseFolderMissing",
+                  [](const auto& t, auto& f) { f.base = t.File("gone/BaseRus.dat"); },
+                  nullptr,
+                  [](const auto&) { return std::string(kCreateRus); },
+                  {},
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Failures after which the build goes on ---------------------------------------------------
+
+struct GoingOnRow {
+    const char* name;
+    std::function<void(const testsupport::TempDir&, BaseBuildFiles&)> arrange;
+    // Runs inside the first line call of pass 2; gives the paths it left behind.
+    std::function<std::vector<std::string>(const BaseBuildFiles&)> on_packing;
+    std::function<Notice(const BaseBuildFiles&)> notice;
+    std::function<void(const testsupport::TempDir&)> check_backup;
+    friend void PrintTo(const GoingOnRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class GoingOnFailure : public BuilderTest, public testing::WithParamInterface<GoingOnRow> {};
+
+TEST_P(GoingOnFailure, ShowsTheNoticeAndBuildsTheBase) {
+    temp_.Write("Ex/BaseRus.dat", kOldBase);
+    temp_.Write("Ex/BaseRus.bak", kOldBackup);
+    temp_.Write("source.txt", W("дом кот сад\r\nлес"));
+    BaseBuildFiles files = Files();
+    if (GetParam().arrange) {
+        GetParam().arrange(temp_, files);
+    }
+    std::vector<std::string> left;
+    if (GetParam().on_packing) {
+        progress_.on_line = [&](const BuildGauge& gauge) {
+            if (gauge.pass == BuildPass::Packing && left.empty()) {
+                left = GetParam().on_packing(files);
+            }
+        };
+    }
+
+    const BuildOutcome outcome = BuildWordBase(state_, Language::Russian, files, progress_);
+
+    ASSERT_EQ(outcome.status, BuildStatus::Done) << cp1251::ToUtf8(outcome.message.Joined());
+    ASSERT_EQ(progress_.notices.size(), 1u);
+    const Notice expected = GetParam().notice(files);
+    EXPECT_EQ(progress_.notices[0].style, expected.style);
+    EXPECT_EQ(cp1251::ToUtf8(progress_.notices[0].text), expected.text);
+    EXPECT_EQ(ReadBase(files.base),
+              (std::vector<std::string>{W("дом"), W("кот"), W("сад"), W("лес")}));
+    EXPECT_TRUE(state_.WordFile.IsOpen());
+    GetParam().check_backup(temp_);
+    for (const std::string& path : left) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+        fs::remove_all(path);
+    }
+    EXPECT_TRUE(Leftovers(Ex()).empty());
+}
+
+void BackupIsTheOldBase(const testsupport::TempDir& t) {
+    EXPECT_EQ(ReadBytes(t.File("Ex/BaseRus.bak")), kOldBase);
+}
+void BackupUntouched(const testsupport::TempDir& t) {
+    EXPECT_EQ(ReadBytes(t.File("Ex/BaseRus.bak")), kOldBackup);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GoingOnFailure,
+    testing::Values(
+        GoingOnRow{"BaseNotOpenableForTheBackup",
+                   [](const auto& t, auto&) {
+                       fs::remove(t.File("Ex/BaseRus.dat"));
+                       ASSERT_EQ(::mkfifo(t.File("Ex/BaseRus.dat").c_str(), 0644), 0)
+                           << std::strerror(errno);
+                   },
+                   nullptr,
+                   [](const auto& f) {
+                       return Notice{"Ошибка открытия файла для копирования\n\r" + f.base,
+                                     NoticeStyle::ErrorBox};
+                   },
+                   BackupUntouched},
+        GoingOnRow{"BackupNotCreatable",
+                   [](const auto& t, auto&) {
+                       fs::remove(t.File("Ex/BaseRus.bak"));
+                       fs::create_directory(t.File("Ex/BaseRus.bak"));
+                   },
+                   nullptr,
+                   [](const auto& f) {
+                       return Notice{"Ошибка создания файла для копирования\n\r" + f.backup,
+                                     NoticeStyle::ErrorBox};
+                   },
+                   [](const auto& t) { EXPECT_TRUE(fs::is_directory(t.File("Ex/BaseRus.bak"))); }},
+        GoingOnRow{"BackupWriteFallsShort", [](const auto&, auto& f) { f.backup = "/dev/full"; },
+                   nullptr,
+                   [](const auto& f) {
+                       return Notice{"Ошибка записи файла для копирования\n\r" + f.backup,
+                                     NoticeStyle::ErrorBox};
+                   },
+                   BackupUntouched},
+        GoingOnRow{"WordListNotDeletable", nullptr,
+                   [](const BaseBuildFiles& f) {
+                       const std::string list = OnlyEntryOf(f.scratch_folder, "kalvexo-words-");
+                       fs::rename(list, f.scratch_folder + "/moved");
+                       fs::create_directory(list);
+                       return std::vector<std::string>{list, f.scratch_folder + "/moved"};
+                   },
+                   [](const auto&) {
+                       return Notice{"Не удалось удалить файл!", NoticeStyle::PlainBox};
+                   },
+                   BackupIsTheOldBase}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Input/output errors while the passes run ---------------------------------------------------
+
+// Runs a build in a child process whose files may grow to `file_limit` bytes at most (a write
+// beyond fails with EFBIG, root or not). Gives the child's IoError text, or what else it saw.
+std::string BuildInChild(PracticeState& state, const BaseBuildFiles& files, rlim_t file_limit) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        return std::string("pipe: ") + std::strerror(errno);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{file_limit, file_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        RecordingProgress progress;
+        std::string report;
+        try {
+            const BuildOutcome outcome = BuildWordBase(state, Language::Russian, files, progress);
+            report = outcome.status == BuildStatus::Done ? "done" : "failed";
+        } catch (const IoError& e) {
+            report = "IoError " + cp1251::ToUtf8(e.Reason()) + " | " + Describe(e);
+        } catch (...) {
+            report = "another exception";
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipe_fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string report;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) {
+        report.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return report;
+}
+
+struct IoRow {
+    const char* name;
+    std::string source;  // the text, or a path when it starts with '/'
+    rlim_t file_limit;
+    int errnum;
+    std::string backup;  // what the backup holds afterwards
+    friend void PrintTo(const IoRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class IoFailure : public BuilderTest, public testing::WithParamInterface<IoRow> {};
+
+TEST_P(IoFailure, EndsTheBuildAndLeavesTheOldBaseWhole) {
+    temp_.Write("Ex/BaseRus.dat", kOldBase);
+    temp_.Write("Ex/BaseRus.bak", kOldBackup);
+    BaseBuildFiles files = Files();
+    if (GetParam().source.starts_with("/")) {
+        files.source = GetParam().source;
+    } else {
+        temp_.Write("source.txt", GetParam().source);
+    }
+    const std::string report = BuildInChild(state_, files, GetParam().file_limit);
+    EXPECT_TRUE(report.starts_with("IoError " + cp1251::ToUtf8(SystemReason(GetParam().errnum))))
+        << report;
+    EXPECT_EQ(ReadBytes(files.base), kOldBase) << report;
+    EXPECT_EQ(ReadBytes(files.backup), GetParam().backup);
+    EXPECT_TRUE(Leftovers(Ex()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, IoFailure,
+                         testing::Values(
+                             // 100 words make a word list of 500 bytes.
+                             IoRow{"WordListWriteInPass1", Repeat(W("дом "), 100), 300, EFBIG,
+                                   kOldBackup},
+                             // 60 words: a list of 300 bytes, a base of 1860.
+                             IoRow{"BaseWriteInPass2", Repeat(W("дом "), 60), 400, EFBIG, kOldBase},
+                             IoRow{"SourceRead", "/proc/self/mem", RLIM_INFINITY, EIO, kOldBackup}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- A build killed at any line
+// --------------------------------------------------------------------
+
+// Kills a child build at every call it makes to the window, one point per run, and finds the
+// old base whole or the new one complete each time.
+TEST_F(BuilderTest, KilledAnywhereLeavesAWholeBase) {
+    std::string text;
+    for (int i = 0; i < 12; ++i) {
+        text += W("строка номер ") + Repeat(W("слово "), i % 4) + W("конец\r\n");
+    }
+    temp_.Write("source.txt", text);
+
+    // The new base and the number of calls, from a build elsewhere.
+    testsupport::TempDir other("kalvexo-builder");
+    fs::create_directory(other.Path() / "Ex");
+    other.Write("source.txt", text);
+    PracticeState other_state;
+    RecordingProgress counting;
+    ASSERT_EQ(BuildWordBase(other_state, Language::Russian,
+                            BaseFilesFor(Language::Russian, other.Path().string() + "/",
+                                         other.File("source.txt")),
+                            counting)
+                  .status,
+              BuildStatus::Done);
+    const std::string new_base = ReadBytes(other.File("Ex/BaseRus.dat"));
+    const int calls =
+        counting.lines[0] + counting.lines[1] + static_cast<int>(counting.stages.size());
+    ASSERT_GT(calls, 50);
+
+    int old_seen = 0;
+    int new_seen = 0;
+    for (int kill_at = 1; kill_at <= calls + 1; ++kill_at) {
+        temp_.Write("Ex/BaseRus.dat", kOldBase);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0) << std::strerror(errno);
+        if (child == 0) {
+            struct Killer : RecordingProgress {
+                int left;
+                void Count() {
+                    if (--left == 0) {
+                        ::raise(SIGKILL);
+                    }
+                }
+                void Stage(const BuildGauge&) override { Count(); }
+                void Line(const BuildGauge&) override { Count(); }
+            } killer;
+            killer.left = kill_at;
+            PracticeState state;
+            BuildWordBase(state, Language::Russian, Files(), killer);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string base = ReadBytes(Files().base);
+        if (base == kOldBase) {
+            ++old_seen;
+        } else {
+            ASSERT_EQ(base, new_base) << "killed at call " << kill_at;
+            ++new_seen;
+        }
+        EXPECT_EQ(WIFSIGNALED(status), kill_at <= calls) << "call " << kill_at;
+    }
+    // Every kill before the end finds the old base; the run that is never killed, the new one.
+    EXPECT_EQ(old_seen, calls);
+    EXPECT_EQ(new_seen, 1);
+}
+
+// --- The gauge ------------------------------------------------------------------------------
+
+struct GaugeRow {
+    const char* name;
+    PassGauge gauge;
+    std::vector<std::uint64_t> lengths;
+    std::vector<int> percents;  // after each length
+    friend void PrintTo(const GaugeRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class Gauge : public testing::TestWithParam<GaugeRow> {};
+
+TEST_P(Gauge, StepsAndDropsTheExcess) {
+    PassGauge gauge = GetParam().gauge;
+    std::vector<int> percents;
+    for (std::uint64_t length : GetParam().lengths) {
+        gauge.Add(length);
+        percents.push_back(gauge.Percent());
+    }
+    EXPECT_EQ(percents, GetParam().percents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Gauge,
+    testing::Values(
+        // 12345 bytes: a step at 123.45 characters; 200 counted drop their last 76.55.
+        GaugeRow{"Cleaning",
+                 PassGauge::Cleaning(12345),
+                 {100, 100, 100, 100, 0, 124},
+                 {0, 1, 1, 2, 2, 3}},
+        GaugeRow{"EmptySourceStepsOnEveryLine", PassGauge::Cleaning(0), {0, 0, 5}, {1, 2, 3}},
+        GaugeRow{"NeverPast100",
+                 PassGauge::Packing(70),
+                 {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
+                 {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The line ends of the list count in its size but not in the gauge: a long list of five-letter
+// words stops at 70.
+TEST(GaugeOfPacking, LongListOfFiveLetterWordsStopsAt70) {
+    const std::uint64_t words = 100000;
+    PassGauge gauge = PassGauge::Packing(words * 7);
+    for (std::uint64_t i = 0; i < words; ++i) {
+        gauge.Add(5);
+    }
+    EXPECT_EQ(gauge.Percent(), 70);
+}
+
+}  // namespace

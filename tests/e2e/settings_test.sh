@@ -1,0 +1,75 @@
+#!/bin/bash
+# Starts the real program under Xvfb with a prepared settings file in a copy of its folder,
+# closes its window the way a window manager asks it to, and reads the file it wrote.
+set -u
+program=${1:?usage: settings_test.sh path/to/Kalvexo path/to/wmclose}
+wmclose=${2:?usage: settings_test.sh path/to/Kalvexo path/to/wmclose}
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"
+        exit 77
+    fi
+done
+. "$(dirname "$0")/xvfb.sh"
+
+app=$(mktemp -d)
+trap 'rm -rf "$app"' EXIT
+# The program finds its data beside itself, so the copy is a complete installation.
+cp "$program" "$app/Kalvexo"
+cp -r "$(dirname "$program")/Ex" "$app/Ex"
+
+failures=0
+
+# stored settings, the User section expected after the close
+run_case() {
+    local name=$1 stored=$2 expected=$3
+    printf '%b' "$stored" >"$app/Kalvexo.ini"
+    start_xvfb 1024x768 || exit 1
+    QT_QPA_PLATFORM=xcb "$app/Kalvexo" >"$app/log" 2>&1 &
+    local pid=$!
+    local wid
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Калвекс$' | head -1)
+    if [ -z "$wid" ]; then
+        echo "FAIL: $name: no window"; cat "$app/log"; failures=$((failures + 1))
+        kill "$pid" 2>/dev/null
+    else
+        "$wmclose" "$wid"
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "FAIL: $name: the program did not end on the close request"
+            failures=$((failures + 1))
+            kill "$pid"
+        fi
+    fi
+    wait "$pid" 2>/dev/null
+    stop_xvfb
+    local written
+    written=$(cat -A "$app/Kalvexo.ini")
+    local want
+    want=$(printf '%b' "$expected" | cat -A)
+    if [ "$written" != "$want" ]; then
+        echo "FAIL: $name"
+        echo "--- expected"; echo "$want"
+        echo "--- written"; echo "$written"
+        failures=$((failures + 1))
+    else
+        echo "ok: $name"
+    fi
+}
+
+run_case "first start writes the defaults" \
+    '' \
+    '[User]\r\nRus=1\r\nCodeProcess=0\r\nFont=Lucida Console\r\n'
+run_case "English digits come back as they were, other lines kept" \
+    '; mine\r\n[Options]\r\nSound=0\r\n\r\n[User]\r\nExtra=x\r\nRus=0\r\nCodeProcess=3\r\n' \
+    '; mine\r\n[Options]\r\nSound=0\r\n\r\n[User]\r\nExtra=x\r\nRus=0\r\nCodeProcess=3\r\nFont=Lucida Console\r\n'
+run_case "an unknown code starts the small letters" \
+    '[user]\r\ncodeprocess=12\r\n' \
+    '[user]\r\ncodeprocess=0\r\nRus=1\r\nFont=Lucida Console\r\n'
+run_case "syllables are stored as random words" \
+    '[User]\r\nCodeProcess=0x6\r\n' \
+    '[User]\r\nCodeProcess=8\r\nRus=1\r\nFont=Lucida Console\r\n'
+
+[ "$failures" -eq 0 ] && echo "e2e settings: all passed"
+exit $((failures > 0))

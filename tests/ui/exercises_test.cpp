@@ -1,0 +1,241 @@
+// The exercise catalogue in the main window: syllables, random words, the restart on a change
+// of language, the font recommendation and failures of the word-list files.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <set>
+
+#include "core/ioerror.h"
+#include "core/wordfile.h"
+#include "platform/application.h"
+#include "platform/sound.h"
+#include "platform/text.h"
+#include "tests/ui/ui_support.h"
+#include "ui/OptionUnit.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+using uitest::BoxAnswerer;
+using uitest::TypeChar;
+
+void WriteBase(const QString& path, const QStringList& words) {
+    WordListFile file;
+    file.Assign(QFile::encodeName(path).toStdString());
+    file.Create();
+    for (const QString& w : words) {
+        file.WriteRecord(FromQ(w));
+    }
+    file.Close();
+}
+
+std::set<QString> Records(const QString& path) {
+    WordListFile file;
+    file.OpenForReading(QFile::encodeName(path).toStdString());
+    std::set<QString> words;
+    for (std::uint64_t i = 0; i < file.RecordCount(); ++i) {
+        file.Seek(i);
+        words.insert(ToQ(file.ReadRecord()));
+    }
+    return words;
+}
+
+}  // namespace
+
+class ExercisesTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        app_ = dir_.path() + "/";
+        QDir(app_).mkpath("Ex");
+        for (const char* name : {"1.dat", "2.dat", "3.dat"}) {
+            QFile::remove(app_ + "Ex/" + name);
+            QVERIFY(
+                QFile::copy(QStringLiteral(KALVEXO_APP_DIR "/Ex/") + name, app_ + "Ex/" + name));
+        }
+        WriteBase(app_ + "Ex/BaseRus.dat", {"кот", "дом", "лес"});
+        WriteBase(app_ + "Ex/BaseEng.dat", {"cat", "dog", "sun"});
+        options_ = new TOptionForm(app_);
+        form_ = new TForm1(*options_, sounds_, app_);
+    }
+    void cleanup() {
+        delete form_;
+        delete options_;
+    }
+
+    void syllableCommands_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("open two") << "mnuSlogTwo"
+                                  << "1.dat" << false;
+        QTest::newRow("closed three") << "mnuSlogCloseThree"
+                                      << "2.dat" << false;
+        QTest::newRow("open three") << "mnuSlogOpenThree"
+                                    << "3.dat" << false;
+        QTest::newRow("open two from English") << "mnuSlogTwo"
+                                               << "1.dat" << true;
+        QTest::newRow("closed three from English words") << "mnuSlogCloseThree"
+                                                         << "2.dat" << true;
+    }
+    void syllableCommands() {
+        QFETCH(QString, item);
+        QFETCH(QString, file);
+        QFETCH(bool, english);
+        if (english) {
+            form_->mnuLangEng->trigger();
+            form_->mnuTypeRandWords->trigger();
+        }
+        TypeChar(form_, u'5');
+        form_->findChild<QAction*>(item)->trigger();
+        QVERIFY(form_->mnuLangRus->isChecked());
+        QVERIFY(!form_->mnuLangEng->isChecked());
+        QCOMPARE(form_->ActiveLayout(), KeyboardLayout::Russian);
+        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(form_->State().CursorPos, 1);
+        QCOMPARE(form_->Label2->text(), QStringLiteral("Всего ошибок: 0"));
+        const std::set<QString> syllables = Records(app_ + "Ex/" + file);
+        const QStringList words = form_->Edit1->text().split(u' ');
+        QVERIFY(words.size() > 5);
+        for (const QString& w : words) {
+            QVERIFY2(syllables.count(w), qPrintable(w));
+        }
+    }
+
+    void syllablesWithRussianActiveSwitchNothing() {
+        form_->Edit1->setFont(QFont("Some Face"));  // would bring up the recommendation
+        BoxAnswerer boxes({QMessageBox::Cancel});
+        form_->mnuSlogTwo->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(int(form_->State().ExerciseCode), 8);
+    }
+
+    void randomWordsOfTheActiveLanguage_data() {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("russian") << false << QStringList{"кот", "дом", "лес"};
+        QTest::newRow("english") << true << QStringList{"cat", "dog", "sun"};
+    }
+    void randomWordsOfTheActiveLanguage() {
+        QFETCH(bool, english);
+        QFETCH(QStringList, words);
+        if (english) {
+            form_->mnuLangEng->trigger();
+        }
+        form_->mnuTypeRandWords->trigger();
+        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QVERIFY(form_->State().SentenceStart);
+        for (const QString& w : form_->Edit1->text().split(u' ')) {
+            QVERIFY2(words.contains(w), qPrintable(w));
+        }
+        // A change of language goes on with the words of the other language.
+        if (english) {
+            form_->mnuLangRus->trigger();
+        } else {
+            form_->mnuLangEng->trigger();
+        }
+        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QVERIFY(!words.contains(form_->Edit1->text().split(u' ').front()));
+    }
+
+    void aFinishedWordLineIsFollowedByAnother() {
+        form_->mnuTypeRandWords->trigger();
+        const QString line = form_->Edit1->text();
+        for (QChar c : line) {
+            TypeChar(form_, c);
+        }
+        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(form_->State().CursorPos, 1);
+        for (const QString& w : form_->Edit1->text().split(u' ')) {
+            QVERIFY2(QStringList({"кот", "дом", "лес"}).contains(w), qPrintable(w));
+        }
+        QCOMPARE(form_->Label1->text(), QStringLiteral("Всего букв: %1").arg(line.size()));
+    }
+
+    void missingSyllableFileEndsTheCommandBeforeAnythingChanges() {
+        QFile::remove(app_ + "Ex/2.dat");
+        form_->mnuCryptFigures->trigger();
+        form_->mnuLangEng->trigger();
+        const QString line = form_->Edit1->text();
+        try {
+            form_->mnuSlogCloseThreeClick();
+            QFAIL("no error");
+        } catch (const IoError& e) {
+            QCOMPARE(QFile::decodeName(QByteArray::fromStdString(e.Path())), app_ + "Ex/2.dat");
+        }
+        QVERIFY(form_->mnuLangEng->isChecked());
+        QCOMPARE(int(form_->State().ExerciseCode), 3);
+        QCOMPARE(form_->Edit1->text(), line);
+        QVERIFY(!form_->State().WordFile.IsOpen());
+    }
+
+    void aWordFileThatFailsMidExerciseLeavesNoLineToType() {
+        form_->mnuTypeRandWords->trigger();
+        QVERIFY(QFile::resize(app_ + "Ex/BaseRus.dat", 0));
+        const QString line = form_->Edit1->text();
+        BoxAnswerer boxes({QMessageBox::Ok});
+        for (QChar c : line) {
+            TypeChar(form_, c);  // the error escapes to the application's error box
+        }
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.front().contains("BaseRus.dat"), qPrintable(boxes.texts.front()));
+        QCOMPARE(form_->Edit1->text(), QString());
+        const QString counted = form_->Label1->text();
+        QCOMPARE(counted, QStringLiteral("Всего букв: %1").arg(line.size()));
+        TypeChar(form_, u'a');
+        QCOMPARE(form_->Label1->text(), counted);
+    }
+
+    void fontRecommendation_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("designed face") << "Lucida Console" << 0;
+        QTest::newRow("letter case differs") << "lucida console" << 1;
+        QTest::newRow("other face") << "DejaVu Sans Mono" << 1;
+    }
+    void fontRecommendation() {
+        QFETCH(QString, face);
+        QFETCH(int, boxes);
+        form_->Edit1->setFont(QFont(face, 16));
+        BoxAnswerer answer({QMessageBox::Cancel});
+        form_->mnuCryptVowel->trigger();
+        form_->mnuLangEng->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(answer.texts.size(), boxes);
+        if (boxes) {
+            QVERIFY(answer.texts.front().startsWith(
+                "По умолчанию, должен использоваться шрифт\n\r\"Lucida Console\". "));
+            QVERIFY(answer.texts.front().contains("шрифт: " + face + ". Не хотите"));
+            QVERIFY(answer.texts.front().endsWith("(методом тыка - какой понравиться)."));
+        }
+        // Cancelled or not, the exercise starts again in the new language.
+        QCOMPARE(form_->Edit1->font().family(), face);
+        QCOMPARE(int(form_->State().ExerciseCode), 2);
+        for (QChar c : form_->Edit1->text()) {
+            QVERIFY(c == u' ' || QStringLiteral("aeijoquy").contains(c));
+        }
+    }
+
+  private:
+    QTemporaryDir dir_;
+    QString app_;
+    TOptionForm* options_ = nullptr;
+    TForm1* form_ = nullptr;
+    RecordingSoundPlayer sounds_;
+};
+
+KALVEXO_TEST_MAIN(ExercisesTest)
+
+#include "exercises_test.moc"

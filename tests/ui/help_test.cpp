@@ -1,0 +1,263 @@
+// The help window: the shipped help file's sections, the one shared window, the links between
+// sections, the Russian error box for a file or section that cannot be shown, and F1 in the
+// About box.
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include "platform/application.h"
+#include "platform/helpviewer.h"
+#include "tests/ui/ui_support.h"
+#include "ui/AboutUnit.h"
+
+namespace {
+
+const QString kAppDir = QStringLiteral(KALVEXO_APP_DIR "/");
+const QString kHelpFile = kAppDir + QStringLiteral("Kalvexo.hlp");
+
+struct Seen {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+};
+
+// Closes the next modal message box with OK and tells what it showed.
+void AnswerNextBox(Seen& seen) {
+    QTimer::singleShot(50, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            return;
+        }
+        seen.shown = true;
+        seen.icon = box->icon();
+        seen.text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    }
+}
+
+void Request(const QString& help_file, int section) {
+    if (section == THelpWindow::kContents) {
+        ShowHelpContents(help_file);
+    } else {
+        ShowHelpTopic(help_file, section);
+    }
+}
+
+QString ShownText() {
+    return HelpWindow()->Browser()->toPlainText();
+}
+
+}  // namespace
+
+class HelpTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup() {
+        if (HelpWindow()) {
+            HelpWindow()->close();
+        }
+    }
+
+    void shippedSectionsAreShown_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("contents") << int(THelpWindow::kContents) << "Калвекс — справка"
+                                  << QStringList{"Главное окно", "Настройки", "F1"};
+        QTest::newRow("topic 1, main window") << 1 << "Главное окно"
+                                              << QStringList{"Всего букв",
+                                                             "Всего ошибок",
+                                                             "Ошибки в процентах",
+                                                             "Скорость",
+                                                             "«Выход»",
+                                                             "Печать криптограмм",
+                                                             "Печатать слоги",
+                                                             "Печатать случайные слова",
+                                                             "Загрузить слова из файла...",
+                                                             "ЙЦУКЕН",
+                                                             "QWERTY",
+                                                             "Выбор шрифта...",
+                                                             "щелчком"};
+        QTest::newRow("topic 2, options")
+            << 2 << "Настройки"
+            << QStringList{"«Звуки»", "«Точки и запятые»", "появления»", "от 1 до 99", "будет 30"};
+    }
+    void shippedSectionsAreShown() {
+        QFETCH(int, section);
+        QFETCH(QString, heading);
+        QFETCH(QStringList, mentions);
+        Request(kHelpFile, section);
+        THelpWindow* window = HelpWindow();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Справка — Калвекс"));
+        QCOMPARE(window->CurrentSection(), section);
+        const QString text = ShownText();
+        QVERIFY2(text.startsWith(heading), qPrintable(text.left(80)));
+        for (const QString& mention : mentions) {
+            QVERIFY2(text.contains(mention), qPrintable(mention));
+        }
+        // One section only, and no section markers leaking into it.
+        QCOMPARE(text.split(QLatin1Char('\n')).count(heading), 1);
+        QCOMPARE(text.split(QLatin1Char('\n')).filter(QStringLiteral("Калвекс — справка")).size(),
+                 section == THelpWindow::kContents ? 1 : 0);
+        QVERIFY(!text.contains(QStringLiteral("topic:")));
+    }
+
+    void oneWindowServesEveryRequest() {
+        ShowHelpTopic(kHelpFile, 1);
+        THelpWindow* first = HelpWindow();
+        QVERIFY(first);
+        first->close();
+        QVERIFY(!first->isVisible());
+        ShowHelpContents(kHelpFile);
+        QCOMPARE(HelpWindow(), first);
+        QVERIFY(first->isVisible());
+        ShowHelpTopic(kHelpFile, 2);
+        QCOMPARE(HelpWindow(), first);
+        QCOMPARE(first->CurrentSection(), 2);
+        int windows = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            windows += qobject_cast<THelpWindow*>(widget) != nullptr;
+        }
+        QCOMPARE(windows, 1);
+    }
+
+    void linksAndButtonsLeadBetweenSections() {
+        ShowHelpContents(kHelpFile);
+        THelpWindow* window = HelpWindow();
+        auto* back = window->findChild<QPushButton*>(QStringLiteral("HelpBackButton"));
+        auto* contents = window->findChild<QPushButton*>(QStringLiteral("HelpContentsButton"));
+        QVERIFY(back && contents);
+
+        emit window->Browser()->anchorClicked(QUrl(QStringLiteral("topic:2")));
+        QCOMPARE(window->CurrentSection(), 2);
+        QVERIFY(ShownText().startsWith(QStringLiteral("Настройки")));
+        emit window->Browser()->anchorClicked(QUrl(QStringLiteral("topic:1")));
+        QCOMPARE(window->CurrentSection(), 1);
+        back->click();
+        QCOMPARE(window->CurrentSection(), 2);
+        contents->click();
+        QCOMPARE(window->CurrentSection(), int(THelpWindow::kContents));
+        QVERIFY(!contents->isEnabled());
+        back->click();
+        back->click();
+        QCOMPARE(window->CurrentSection(), int(THelpWindow::kContents));
+    }
+
+    void unshowableRequestsAreReportedInRussian_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("expected");  // %1 stands for the help file's path
+        const QString cannot = QStringLiteral("Не удалось открыть файл справки «%1»");
+        QTest::newRow("missing file")
+            << "none" << 1 << QStringList{cannot, "Нет такого файла или каталога"};
+        QTest::newRow("a folder") << "folder" << 1 << QStringList{cannot, "Это каталог"};
+        QTest::newRow("no permission")
+            << "unreadable" << 1 << QStringList{cannot, "Отказано в доступе"};
+        QTest::newRow("missing topic")
+            << "topic 1 only" << 2 << QStringList{"В файле справки «%1» нет раздела 2."};
+        QTest::newRow("missing contents") << "topic 1 only" << int(THelpWindow::kContents)
+                                          << QStringList{"В файле справки «%1» нет содержания."};
+        QTest::newRow("empty file")
+            << "empty" << 1 << QStringList{"В файле справки «%1» нет раздела 1."};
+    }
+    void unshowableRequestsAreReportedInRussian() {
+        QFETCH(QString, setup);
+        QFETCH(int, section);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Kalvexo.hlp"));
+        if (setup == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Kalvexo.hlp")));
+        } else if (setup == "unreadable") {
+            if (geteuid() == 0) {
+                QSKIP("root reads any file");
+            }
+            WriteAll(path, "<!-- topic: 1 -->\n<p>x</p>\n");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        } else if (setup == "topic 1 only") {
+            WriteAll(path, "<!-- topic: 1 -->\n<h1>Один</h1>\n<!-- topic: 12 -->\n<p>x</p>\n");
+        } else if (setup == "empty") {
+            WriteAll(path, QByteArray());
+        }
+
+        // Once with the help window closed, once with it open on another file's topic: the
+        // failed request shows nothing and changes nothing.
+        for (const bool open_before : {false, true}) {
+            if (open_before) {
+                ShowHelpTopic(kHelpFile, 1);
+            } else if (HelpWindow()) {
+                HelpWindow()->close();
+            }
+            Seen seen;
+            AnswerNextBox(seen);
+            Request(path, section);
+            QTRY_VERIFY(seen.shown);
+            QCOMPARE(seen.icon, QMessageBox::Critical);
+            for (const QString& piece : expected) {
+                const QString wanted =
+                    piece.contains(QStringLiteral("%1")) ? piece.arg(path) : piece;
+                QVERIFY2(seen.text.contains(wanted),
+                         qPrintable(QStringLiteral("%1\nnot in\n%2").arg(wanted, seen.text)));
+            }
+            if (open_before) {
+                QVERIFY(HelpWindow()->isVisible());
+                QCOMPARE(HelpWindow()->CurrentSection(), 1);
+                QVERIFY(ShownText().startsWith(QStringLiteral("Главное окно")));
+            } else {
+                QVERIFY(!HelpWindow() || !HelpWindow()->isVisible());
+            }
+        }
+    }
+
+    // The About box runs modally; the help it opens must take input all the same, and the
+    // next request from outside a dialog gives an ordinary window again.
+    void f1InTheAboutBoxOpensTopic2() {
+        TAboutBox box(kAppDir);
+        int section = -1;
+        bool visible = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer::singleShot(0, &box, [&] {
+            box.activateWindow();
+            if (QTest::qWaitForWindowActive(&box)) {
+                QTest::keyClick(&box, Qt::Key_F1);
+            }
+            if (THelpWindow* help = HelpWindow()) {
+                visible = help->isVisible();
+                section = help->CurrentSection();
+                modality = help->windowModality();
+                help->close();
+            }
+            box.OKButton->click();
+        });
+        QTimer::singleShot(5000, &box, &QDialog::reject);  // a way out if the click never came
+        QCOMPARE(box.exec(), int(QDialog::Accepted));
+        QVERIFY(visible);
+        QCOMPARE(section, 2);
+        QCOMPARE(modality, Qt::ApplicationModal);
+
+        ShowHelpContents(kHelpFile);
+        QCOMPARE(HelpWindow()->windowModality(), Qt::NonModal);
+    }
+};
+
+KALVEXO_TEST_MAIN(HelpTest)
+
+#include "help_test.moc"

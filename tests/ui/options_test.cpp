@@ -1,0 +1,211 @@
+// The options dialog: reading and writing its section, the percentage edit, and when closing
+// it starts the random-word exercise anew.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/application.h"
+#include "tests/ui/ui_support.h"
+#include "ui/OptionUnit.h"
+
+using uitest::ReadFile;
+using uitest::TypeChar;
+
+class OptionsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        app_ = dir_.path() + "/";
+        QFile::remove(app_ + "Kalvexo.ini");
+        restarts_ = 0;
+    }
+    void cleanup() {
+        delete form_;
+        form_ = nullptr;
+    }
+
+    void layoutAndHint() {
+        Make();
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Настройки"));
+        QCOMPARE(form_->size(), QSize(267, 145));
+        QCOMPARE(form_->OKButton->text(), QStringLiteral("ОК"));
+        QCOMPARE(form_->lblCommaPercents->text(), QStringLiteral("%  появления"));
+        QCOMPARE(form_->edCommaPercents->toolTip(), QStringLiteral("Введите от 1 до 99"));
+        for (QWidget* w : form_->findChildren<QWidget*>()) {
+            if (w != form_->edCommaPercents) {
+                QVERIFY2(w->toolTip().isEmpty(), qPrintable(w->objectName()));
+            }
+        }
+        QVERIFY(!form_->OKButton->isDefault() && !form_->btHelp->isDefault());
+        QVERIFY(!form_->edCommaPercents->isEnabled());
+        QVERIFY(!form_->lblCommaPercents->isEnabled());
+    }
+
+    void readsItsSection_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<bool>("comma");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("no file") << QByteArray() << true << false << 30;
+        QTest::newRow("stored") << QByteArray(
+                                       "[Options]\r\nSound=0\r\nComma=1\r\nCommaPercents=45\r\n")
+                                << false << true << 45;
+        QTest::newRow("500 is kept")
+            << QByteArray("[options]\r\ncommapercents=500\r\n") << true << false << 500;
+        QTest::newRow("negative is kept")
+            << QByteArray("[Options]\r\nCommaPercents=-4\r\n") << true << false << -4;
+    }
+    void readsItsSection() {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, sound);
+        QFETCH(bool, comma);
+        QFETCH(int, percent);
+        WriteIni(ini);
+        Make();
+        QCOMPARE(form_->SoundCheckBox->isChecked(), sound);
+        QCOMPARE(form_->cbComma->isChecked(), comma);
+        QCOMPARE(form_->CommaPercent, percent);
+        QCOMPARE(form_->edCommaPercents->text(), QString::number(percent));
+        QCOMPARE(form_->edCommaPercents->isEnabled(), comma);
+    }
+
+    void closing_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("typed");  // "" leaves the edit alone; "-" empties it
+        QTest::addColumn<bool>("toggleComma");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("nothing touched") << QByteArray() << "" << false << 30 << "30" << 0;
+        QTest::newRow("05 gives 5") << QByteArray() << "05" << false << 5 << "05" << 1;
+        QTest::newRow("empty gives 30") << QByteArray() << "-" << false << 30 << "30" << 1;
+        QTest::newRow("0 gives 30") << QByteArray() << "0" << false << 30 << "30" << 1;
+        QTest::newRow("00 gives 30") << QByteArray() << "00" << false << 30 << "30" << 1;
+        QTest::newRow("30 retyped") << QByteArray() << "30" << false << 30 << "30" << 1;
+        QTest::newRow("comma switched") << QByteArray() << "" << true << 30 << "30" << 1;
+        QTest::newRow("both changed") << QByteArray() << "12" << true << 12 << "12" << 2;
+        QTest::newRow("stored 45 counts as a change")
+            << QByteArray("[Options]\r\nCommaPercents=45\r\n") << "" << false << 45 << "45" << 1;
+        QTest::newRow("stored 500 stays")
+            << QByteArray("[Options]\r\nCommaPercents=500\r\n") << "" << false << 500 << "500" << 1;
+        QTest::newRow("stored 0 becomes 30")
+            << QByteArray("[Options]\r\nCommaPercents=0\r\n") << "" << false << 30 << "30" << 1;
+    }
+    void closing() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, typed);
+        QFETCH(bool, toggleComma);
+        QFETCH(int, percent);
+        QFETCH(QString, shown);
+        QFETCH(int, restarts);
+        WriteIni(ini);
+        Make();
+        form_->show();
+        if (!typed.isEmpty()) {
+            form_->edCommaPercents->clear();
+            if (typed != "-") {
+                form_->edCommaPercents->setText(typed);
+            }
+        }
+        if (toggleComma) {
+            form_->cbComma->click();
+        }
+        form_->OKButton->click();
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(form_->CommaPercent, percent);
+        QCOMPARE(form_->edCommaPercents->text(), shown);
+        QCOMPARE(restarts_, restarts);
+        const QByteArray written = ReadFile(app_ + "Kalvexo.ini");
+        QVERIFY2(written.contains("CommaPercents=" + QByteArray::number(percent) + "\r\n"),
+                 written.constData());
+        QVERIFY2(written.contains(QByteArray("Comma=") + (toggleComma ? "1" : "0")),
+                 written.constData());
+
+        // A second close with nothing touched starts nothing.
+        form_->show();
+        form_->close();
+        QCOMPARE(restarts_, restarts);
+    }
+
+    void switchingCommaOnAndOffStartsNothing() {
+        Make();
+        form_->show();
+        form_->cbComma->click();
+        form_->cbComma->click();
+        form_->close();
+        QCOMPARE(restarts_, 0);
+    }
+
+    void percentEditTakesTwoDigitsOnly_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters, signs, space") << "a-. +"
+                                               << "";
+        QTest::newRow("third digit refused") << "123"
+                                             << "12";
+        QTest::newRow("cyrillic") << "ж7"
+                                  << "7";
+        QTest::newRow("backspace still deletes") << "12\b3"
+                                                 << "13";
+    }
+    void percentEditTakesTwoDigitsOnly() {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        Make();
+        form_->cbComma->click();
+        form_->edCommaPercents->clear();
+        for (QChar c : keys) {
+            TypeChar(form_->edCommaPercents, c);
+        }
+        QTest::keyClick(form_->edCommaPercents, Qt::Key_Return);
+        QCOMPARE(form_->edCommaPercents->text(), text);
+    }
+
+    void escapeDoesNotClose() {
+        Make();
+        form_->show();
+        QTest::keyClick(form_, Qt::Key_Escape);
+        QVERIFY(form_->isVisible());
+        form_->close();
+    }
+
+    void unwritableFileIsReportedAndTheDialogStillCloses() {
+        app_ = dir_.path() + "/missing-folder/";
+        Make();
+        form_->show();
+        uitest::BoxAnswerer boxes;
+        form_->close();
+        QCOMPARE(boxes.texts, QStringList{"Unable to write to " + app_ + "Kalvexo.ini."});
+        QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QVERIFY(!form_->isVisible());
+    }
+
+  private:
+    void WriteIni(const QByteArray& bytes) {
+        if (!bytes.isEmpty()) {
+            uitest::WriteFile(app_ + "Kalvexo.ini", bytes);
+        }
+    }
+    void Make() {
+        form_ = new TOptionForm(app_);
+        form_->SetRandomWordsCommand([this] { ++restarts_; });
+    }
+
+    QTemporaryDir dir_;
+    QString app_;
+    TOptionForm* form_ = nullptr;
+    int restarts_ = 0;
+};
+
+KALVEXO_TEST_MAIN(OptionsTest)
+
+#include "options_test.moc"

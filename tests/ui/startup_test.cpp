@@ -1,0 +1,166 @@
+// Start-up from the settings file and the close that writes it back.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/catalogue.h"
+#include "core/wordfile.h"
+#include "platform/application.h"
+#include "platform/sound.h"
+#include "platform/text.h"
+#include "tests/ui/ui_support.h"
+#include "ui/OptionUnit.h"
+#include "ui/Unit1.h"
+
+using uitest::BoxAnswerer;
+using uitest::ReadFile;
+
+class StartupTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        app_ = dir_.path() + "/";
+        QDir(app_).removeRecursively();
+        QDir().mkpath(app_ + "Ex");
+        for (const char* name : {"1.dat", "2.dat", "3.dat"}) {
+            QVERIFY(
+                QFile::copy(QStringLiteral(KALVEXO_APP_DIR "/Ex/") + name, app_ + "Ex/" + name));
+        }
+        for (const char* name : {"BaseRus.dat", "BaseEng.dat"}) {
+            WordListFile base;
+            base.Assign(QFile::encodeName(app_ + "Ex/" + name).toStdString());
+            base.Create();
+            base.WriteRecord(name[4] == 'R' ? FromQ("слово") : "word");
+            base.Close();
+        }
+    }
+    void cleanup() {
+        delete form_;
+        delete options_;
+        form_ = nullptr;
+        options_ = nullptr;
+    }
+
+    void startsFromTheUserSection_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("russian");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("recommendations");
+        QTest::newRow("first start") << QByteArray() << true << 0 << "Lucida Console" << 0;
+        QTest::newRow("Rus 0") << QByteArray("[User]\r\nRus=0\r\n") << false << 0
+                               << "Lucida Console" << 0;
+        QTest::newRow("Rus 2") << QByteArray("[User]\r\nRus=2\r\n") << true << 0 << "Lucida Console"
+                               << 0;
+        QTest::newRow("Rus no") << QByteArray("[User]\r\nRus=no\r\n") << true << 0
+                                << "Lucida Console" << 0;
+        QTest::newRow("Rus empty")
+            << QByteArray("[User]\r\nRus=\r\n") << true << 0 << "Lucida Console" << 0;
+        QTest::newRow("code 0x8") << QByteArray("[User]\r\nCodeProcess=0x8\r\n") << true << 8
+                                  << "Lucida Console" << 0;
+        QTest::newRow("code 12") << QByteArray("[User]\r\nCodeProcess=12\r\n") << true << 0
+                                 << "Lucida Console" << 0;
+        QTest::newRow("code -1") << QByteArray("[User]\r\nCodeProcess=-1\r\n") << true << 0
+                                 << "Lucida Console" << 0;
+        QTest::newRow("code 5") << QByteArray("[User]\r\nCodeProcess=5\r\n") << true << 8
+                                << "Lucida Console" << 0;
+        QTest::newRow("code 3") << QByteArray("[User]\r\nCodeProcess=3\r\n") << true << 3
+                                << "Lucida Console" << 0;
+        QTest::newRow("empty font")
+            << QByteArray("[User]\r\nFont=\r\n") << true << 0 << "Lucida Console" << 0;
+        QTest::newRow("other font") << QByteArray("[User]\r\nFont=DejaVu Sans Mono\r\n") << true
+                                    << 0 << "DejaVu Sans Mono" << 1;
+        QTest::newRow("keys in other case and order")
+            << QByteArray("[OPTIONS]\r\nsound=0\r\n[user]\r\ncodeprocess=4\r\nRUS=0\r\n") << false
+            << 4 << "Lucida Console" << 0;
+        QTest::newRow("English, code 5, other font: twice")
+            << QByteArray("[User]\r\nRus=0\r\nCodeProcess=5\r\nFont=Courier\r\n") << true << 8
+            << "Courier" << 2;
+    }
+    void startsFromTheUserSection() {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, russian);
+        QFETCH(int, code);
+        QFETCH(QString, face);
+        QFETCH(int, recommendations);
+        WriteIni(ini);
+        BoxAnswerer boxes;
+        Make();
+        QCOMPARE(boxes.texts.size(), recommendations);
+        QCOMPARE(form_->mnuLangRus->isChecked(), russian);
+        QCOMPARE(form_->mnuLangEng->isChecked(), !russian);
+        QCOMPARE(form_->ActiveLayout(),
+                 russian ? KeyboardLayout::Russian : KeyboardLayout::English);
+        QCOMPARE(int(form_->State().ExerciseCode), code);
+        QCOMPARE(form_->Edit1->font().family(), face);
+        QVERIFY(!form_->Edit1->text().isEmpty());
+        if (code < 5) {
+            QVERIFY(form_->State().ActiveCharClass ==
+                    CharClassFor(code, russian ? Language::Russian : Language::English));
+        }
+    }
+
+    void closeWritesTheUserSectionAndKeepsOtherLines() {
+        WriteIni("; mine\r\n[Options]\r\nSound=0\r\n[User]\r\nExtra=1\r\nRus=1\r\n");
+        Make();
+        form_->mnuLangEng->trigger();
+        form_->mnuCryptFigures->trigger();
+        QVERIFY(form_->close());
+        const QByteArray written = ReadFile(app_ + "Kalvexo.ini");
+        QCOMPARE(written, QByteArray("; mine\r\n[Options]\r\nSound=0\r\n[User]\r\nExtra=1\r\n"
+                                     "Rus=0\r\nCodeProcess=3\r\nFont=Lucida Console\r\n"));
+    }
+
+    void syllablesAreStoredAsRandomWords() {
+        Make();
+        form_->mnuSlogOpenThree->trigger();
+        QVERIFY(form_->close());
+        QVERIFY(ReadFile(app_ + "Kalvexo.ini").contains("CodeProcess=8\r\n"));
+    }
+
+    void unwritableFileKeepsTheWindowOpen() {
+        Make();
+        form_->show();
+        QVERIFY(QDir(app_).removeRecursively());
+        BoxAnswerer boxes;
+        QVERIFY(!form_->close());
+        QCOMPARE(boxes.texts, QStringList{"Unable to write to " + app_ + "Kalvexo.ini."});
+        QVERIFY(form_->isVisible());
+    }
+
+    void exitWritesNothing() {
+        Make();
+        QTimer::singleShot(0, form_->mnuExit, &QAction::trigger);
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!QFile::exists(app_ + "Kalvexo.ini"));
+    }
+
+  private:
+    void WriteIni(const QByteArray& bytes) {
+        if (!bytes.isEmpty()) {
+            uitest::WriteFile(app_ + "Kalvexo.ini", bytes);
+        }
+    }
+    void Make() {
+        options_ = new TOptionForm(app_);
+        form_ = new TForm1(*options_, sounds_, app_);
+    }
+
+    QTemporaryDir dir_;
+    QString app_;
+    TOptionForm* options_ = nullptr;
+    TForm1* form_ = nullptr;
+    RecordingSoundPlayer sounds_;
+};
+
+KALVEXO_TEST_MAIN(StartupTest)
+
+#include "startup_test.moc"
