@@ -35,7 +35,13 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(267, 145);
-    QFont dialog_font(QStringLiteral("MS Sans Serif"));
+    // Designed for the narrow "MS Sans Serif"; faces of about its width come before the
+    // desktop's default sans serif.
+    QFont dialog_font;
+    dialog_font.setFamilies({QStringLiteral("MS Sans Serif"),
+                             QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                             QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                             QStringLiteral("Nimbus Sans")});
     dialog_font.setPixelSize(11);
     setFont(dialog_font);
 
@@ -81,12 +87,30 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     setTabOrder(cbComma, edCommaPercents);
     setTabOrder(edCommaPercents, btHelp);
 
+    CondenseToFit();
+
     connect(cbComma, &QCheckBox::toggled, this, &TOptionForm::cbCommaClick);
     connect(edCommaPercents, &QLineEdit::textChanged, this, &TOptionForm::edCommaPercentsChange);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::close);
     connect(btHelp, &QPushButton::clicked, this, &TOptionForm::btHelpClick);
 
     FormCreate();
+}
+
+void TOptionForm::CondenseToFit() {
+    // A face wider than the designed one is condensed until every caption fits its place.
+    int stretch = 100;
+    for (QWidget* w : std::initializer_list<QWidget*>{SoundCheckBox, cbComma, lblCommaPercents}) {
+        const int needed = w->sizeHint().width();
+        if (needed > w->width()) {
+            stretch = std::min(stretch, 100 * w->width() / needed);
+        }
+    }
+    if (stretch < 100) {
+        QFont condensed = font();
+        condensed.setStretch(std::max(stretch, 50));
+        setFont(condensed);
+    }
 }
 
 QString TOptionForm::SettingsPath() const {

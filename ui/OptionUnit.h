@@ -54,6 +54,7 @@ class TOptionForm : public QDialog {
 
   private:
     void FormCreate();
+    void CondenseToFit();
     void FormShow();
     void FormClose();
     void FormHide();

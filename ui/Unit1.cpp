@@ -138,7 +138,8 @@ void TForm1::BuildMenu() {
                 &TForm1::mnuTypeRandWordsClick);
     lessons->addSeparator()->setObjectName(QStringLiteral("N1"));
     mnuLoadFromFile =
-        AddItem(lessons, "mnuLoadFromFile", QStringLiteral("Загрузить слова из файла..."));
+        AddItem(lessons, "mnuLoadFromFile", QStringLiteral("Загрузить слова из файла..."),
+                &TForm1::mnuLoadFromFileClick);
 
     QMenu* opt = bar->addMenu(QStringLiteral("&Настройки"));
     opt->setObjectName(QStringLiteral("mnuOPT"));

@@ -46,6 +46,11 @@ class OptionsTest : public QObject {
             }
         }
         QVERIFY(!form_->OKButton->isDefault() && !form_->btHelp->isDefault());
+        // Whatever face the desktop gives, the captions fit their designed places.
+        for (QWidget* w : std::initializer_list<QWidget*>{form_->SoundCheckBox, form_->cbComma,
+                                                          form_->lblCommaPercents}) {
+            QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));
+        }
         QVERIFY(!form_->edCommaPercents->isEnabled());
         QVERIFY(!form_->lblCommaPercents->isEnabled());
     }
