@@ -2,7 +2,7 @@
 //
 //   builder_bench text OUT MEGABYTES cp1251|utf8   writes a Russian text of that size
 //   builder_bench line OUT MEGABYTES               writes one line of letters, no line end
-//   builder_bench build SOURCE WORK_FOLDER noop|work [english]
+//   builder_bench build SOURCE WORK_FOLDER noop|work
 //       builds a base from SOURCE in a fresh program folder under WORK_FOLDER (removed after)
 //       and prints "seconds records lines peak_rss_kib"; "work" does a little per line, as a
 //       window would (a clock read and a percentage text), "noop" nothing.
@@ -24,6 +24,7 @@
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "core/random.h"
+#include "core/textsource.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::vector<std::string> Vocabulary(Random& random) {
 
 // Lines of about 70 characters: sentences with capitals, commas, full stops, now and then a
 // number or a word split by a hyphen at the line end.
-void WriteText(const std::string& path, std::uint64_t megabytes, bool utf8) {
+void WriteText(const std::string& path, std::uint64_t megabytes, TextEncoding encoding) {
     Random random(2004);
     const std::vector<std::string> words = Vocabulary(random);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -87,7 +88,7 @@ void WriteText(const std::string& path, std::uint64_t megabytes, bool utf8) {
             line += words[random(static_cast<std::uint32_t>(words.size()))].substr(0, 3) + "-";
         }
         line += "\r\n";
-        chunk += utf8 ? cp1251::ToUtf8(line) : line;
+        chunk += encoding == TextEncoding::Utf8 ? cp1251::ToUtf8(line) : line;
         if (chunk.size() >= kMiB) {
             out << chunk;
             written += chunk.size();
@@ -140,8 +141,10 @@ class SmallWorkProgress : public NoProgress {
     std::uint64_t sink_ = 0;
 };
 
-int Build(const std::string& source, const std::string& work, bool work_per_line,
-          Language language) {
+enum class Hook { Noop, SmallWork };
+
+int Build(const std::string& source, const std::string& work, Hook hook) {
+    const Language language = Language::Russian;
     std::string folder = (fs::path(work) / "kalvexo-bench-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -150,13 +153,13 @@ int Build(const std::string& source, const std::string& work, bool work_per_line
     fs::create_directory(fs::path(folder) / "Ex");
     NoProgress noop;
     SmallWorkProgress small;
-    NoProgress& progress = work_per_line ? small : noop;
+    NoProgress& progress = hook == Hook::SmallWork ? small : noop;
     PracticeState state;
     const auto start = std::chrono::steady_clock::now();
     BuildOutcome outcome;
     try {
-        outcome = BuildWordBase(state, language, BaseFilesFor(language, folder + "/", source),
-                                progress);
+        outcome =
+            BuildWordBase(state, language, BaseFilesFor(language, folder + "/", source), progress);
     } catch (const IoError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         fs::remove_all(folder);
@@ -185,18 +188,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 4 && args[0] == "text") {
-            WriteText(args[1], std::stoull(args[2]), args[3] == "utf8");
+            WriteText(args[1], std::stoull(args[2]),
+                      args[3] == "utf8" ? TextEncoding::Utf8 : TextEncoding::Cp1251);
             return 0;
         }
         if (args.size() == 3 && args[0] == "line") {
             WriteLine(args[1], std::stoull(args[2]));
             return 0;
         }
-        if ((args.size() == 4 || args.size() == 5) && args[0] == "build") {
-            const Language language = args.size() == 5 && args[4] == "english"
-                                          ? Language::English
-                                          : Language::Russian;
-            return Build(args[1], args[2], args[3] == "work", language);
+        if (args.size() == 4 && args[0] == "build") {
+            return Build(args[1], args[2], args[3] == "work" ? Hook::SmallWork : Hook::Noop);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "builder_bench: %s\n", e.what());
@@ -204,6 +205,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: builder_bench text OUT MB cp1251|utf8 | line OUT MB |"
-                 " build SOURCE WORK noop|work [english]\n");
+                 " build SOURCE WORK noop|work\n");
     return 2;
 }

@@ -9,8 +9,8 @@
 #   KALVEXO_BENCH_MB=N      size of the texts (default 100)
 #   KALVEXO_BENCH_LINE_MB=N size of the single-line file (default 1024)
 #   TMPDIR                  where the texts and bases go (default /tmp; needs about 2.5 GB)
-# The build time is the builder's own (BuildWordBase from call to return, including the final
-# flush of the base to the disk); wc's is from start to exit. Exits 0 when the measurement
+# The build time is the builder's own (BuildWordBase from call to return); wc's is from start to
+# exit. Exits 0 when the measurement
 # worked, whether or not the targets were met.
 
 set -euo pipefail
@@ -57,7 +57,7 @@ build() { "$bench" build "$1" "$work" "$2" || die "the build from $1 failed"; }
 
 echo
 echo "== A base from $TEXT_MB MB of text, beside LC_ALL=C wc -w (median of $RUNS)"
-printf '%-8s %10s %10s %8s %10s %10s %8s\n' text "build s" "wc -w s" ratio "MB/s" records "RSS KiB"
+printf '%-7s %8s %8s %7s %7s %10s %8s\n' text "build s" "wc -w s" ratio "MB/s" records "RSS KiB"
 verdict="met"
 for encoding in cp1251 utf8; do
     file="$work/text-$encoding.txt"
@@ -71,13 +71,13 @@ for encoding in cp1251 utf8; do
         LC_ALL=C wc -w "$file" >/dev/null
         wc_times+=("$(calc "$(now) - $start")")
         fields=$(build "$file" noop)
-        build_times+=("${fields%% *}")
+        read -r seconds records _ rss <<<"$fields"
+        build_times+=("$seconds")
     done
     build_s=$(printf '%s\n' "${build_times[@]}" | median)
     wc_s=$(printf '%s\n' "${wc_times[@]}" | median)
     ratio=$(calc "$build_s / $wc_s")
-    read -r _ records _ rss <<<"$fields"
-    printf '%-8s %10s %10s %8s %10s %10s %8s\n' "$encoding" "$build_s" "$wc_s" "$ratio" \
+    printf '%-7s %8s %8s %7s %7s %10s %8s\n' "$encoding" "$build_s" "$wc_s" "$ratio" \
         "$(calc "$size_mb / $build_s")" "$records" "$rss"
     awk "BEGIN { exit !($ratio > $TIME_TARGET) }" && verdict="NOT met"
 done

@@ -36,7 +36,6 @@ constexpr const char* kSizeFailed = "Не удалось узнать разме
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr std::size_t kReadBuffer = 256 * 1024;
-constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 struct LanguageData {
@@ -137,15 +136,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-enum class Writeback { Later, Early };
-
-// Collects small writes into large ones. With early writeback the system is asked to start
-// writing each few megabytes to the disk at once, so that a final fsync has little left to
-// wait for.
+// Collects small writes into large ones.
 class BufferedWriter {
   public:
-    BufferedWriter(int fd, const std::string& path, Writeback writeback = Writeback::Later)
-        : fd_(fd), path_(path), writeback_(writeback), buffer_(new char[kWriteBuffer]) {}
+    BufferedWriter(int fd, const std::string& path)
+        : fd_(fd), path_(path), buffer_(new char[kWriteBuffer]) {}
 
     // A word and a line end.
     void AppendLine(std::string_view word) {
@@ -173,22 +168,12 @@ class BufferedWriter {
         if (!WriteAll(fd_, buffer_.get(), used_)) {
             Fail(kWriteFailed, path_, errno);
         }
-        written_ += used_;
         used_ = 0;
-        if (writeback_ == Writeback::Early && written_ - started_ >= kWritebackStep) {
-            // Only a hint: where the file system cannot, the final fsync does it all.
-            ::sync_file_range(fd_, static_cast<off_t>(started_),
-                              static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
-            started_ = written_;
-        }
     }
 
   private:
     int fd_;
     const std::string& path_;
-    Writeback writeback_;
-    std::uint64_t written_ = 0;
-    std::uint64_t started_ = 0;  // written_ when writeback was last started
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
@@ -296,6 +281,20 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Why an operation failed: an errno value, or one of these.
+constexpr int kNotRegularFile = -1;
+constexpr int kNotTheSameFile = -2;
+
+std::string ReasonFor(int err) {
+    if (err == kNotRegularFile) {
+        return W("Это не обычный файл");
+    }
+    if (err == kNotTheSameFile) {
+        return W("Файл подменён другим");
+    }
+    return SystemReason(err);
+}
+
 // A file made under a fresh unique name (never an existing file), removed again unless it has
 // been given its final name. Removal checks that the name still stands for this very file.
 class ScratchFile {
@@ -305,8 +304,8 @@ class ScratchFile {
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
-    // False when the file cannot be made; errno tells why.
-    bool Create(const std::string& folder, const std::string& prefix) {
+    // 0, or why the file cannot be made.
+    int Create(const std::string& folder, const std::string& prefix) {
         std::string pattern = folder.empty() ? "." : folder;
         if (pattern.back() != '/') {
             pattern += '/';
@@ -314,7 +313,7 @@ class ScratchFile {
         pattern += prefix + "XXXXXX";
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
-            return false;
+            return errno;
         }
         fd_ = Fd(fd);
         struct stat st {};
@@ -322,14 +321,13 @@ class ScratchFile {
             const int err = errno;
             ::unlink(pattern.c_str());
             fd_ = Fd();
-            errno = err;
-            return false;
+            return err;
         }
         path_ = std::move(pattern);
         device_ = st.st_dev;
         inode_ = st.st_ino;
         exists_ = true;
-        return true;
+        return 0;
     }
 
     const std::string& Path() const { return path_; }
@@ -337,30 +335,39 @@ class ScratchFile {
 
     // Opens the file again by its name for reading; fails when the name no longer stands for
     // the file made here.
-    Fd Reopen() const {
+    Fd Reopen(int& err) const {
         Fd fd(OpenRetrying(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd) {
+            err = errno;
             return fd;
         }
         struct stat st {};
-        if (::fstat(fd.Get(), &st) != 0 || !IsThisFile(st)) {
+        if (::fstat(fd.Get(), &st) != 0) {
+            err = errno;
+            return Fd();
+        }
+        if (!IsThisFile(st)) {
+            err = kNotTheSameFile;
             return Fd();
         }
         return fd;
     }
 
-    // Removes the file; false when its name is gone or stands for something else now, or the
-    // removal fails.
-    bool Remove() {
+    // Removes the file: 0, or why not (its name is gone or stands for something else now, or
+    // the removal fails).
+    int Remove() {
         if (!std::exchange(exists_, false)) {
-            return true;
+            return 0;
         }
         fd_ = Fd();
         struct stat st {};
-        if (::lstat(path_.c_str(), &st) != 0 || !IsThisFile(st)) {
-            return false;
+        if (::lstat(path_.c_str(), &st) != 0) {
+            return errno;
         }
-        return ::unlink(path_.c_str()) == 0;
+        if (!IsThisFile(st)) {
+            return kNotTheSameFile;
+        }
+        return ::unlink(path_.c_str()) == 0 ? 0 : errno;
     }
 
     // The file now has another name (or none); nothing to remove.
@@ -381,14 +388,23 @@ class ScratchFile {
 enum class Accept { RegularFile, AnythingButAFolder };
 
 // Opens an existing file for reading. Folders are refused; a pipe does not hang the open.
-Fd OpenForReading(const std::string& path, Accept accept) {
+Fd OpenForReading(const std::string& path, Accept accept, int& err) {
     Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) {
+        err = errno;
         return fd;
     }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode) ||
-        (accept == Accept::RegularFile && !S_ISREG(st.st_mode))) {
+    if (::fstat(fd.Get(), &st) != 0) {
+        err = errno;
+        return Fd();
+    }
+    if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+        return Fd();
+    }
+    if (accept == Accept::RegularFile && !S_ISREG(st.st_mode)) {
+        err = kNotRegularFile;
         return Fd();
     }
     ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
@@ -444,7 +460,7 @@ void PackWords(int list, const std::string& list_path, ScratchFile& base, BuildP
     progress.Stage({BuildPass::Packing, gauge.Percent(), 0, size});
 
     WordListReader reader(list, list_path);
-    BufferedWriter out(base.File().Get(), base.Path(), Writeback::Early);
+    BufferedWriter out(base.File().Get(), base.Path());
     while (!reader.AtEnd()) {
         progress.Line({BuildPass::Packing, gauge.Percent(), reader.Position(), size});
         const std::string_view word = reader.Next();
@@ -452,43 +468,39 @@ void PackWords(int list, const std::string& list_path, ScratchFile& base, BuildP
         out.AppendRecord(word);
     }
     out.Flush();
-    if (::fsync(base.File().Get()) != 0 && errno != EINVAL) {
-        Fail(kWriteFailed, base.Path(), errno);
-    }
     CloseWritten(base.File(), base.Path());
 }
 
-// The new base under a temporary name in the base's folder, with the old base's permissions.
-bool CreateNewBase(const std::string& base, ScratchFile& file) {
+// The new base under a temporary name in the base's folder, with the old base's permissions:
+// 0, or why it cannot be made. A folder in the base's place could never be replaced.
+int CreateNewBase(const std::string& base, ScratchFile& file) {
     struct stat st {};
     mode_t mode = 0644;
     if (::lstat(base.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            return false;
+            return EISDIR;
         }
         if (S_ISREG(st.st_mode)) {
             mode = st.st_mode & 07777;
         }
     }
-    if (!file.Create(FolderOf(base), "." + NameOf(base) + "-")) {
-        return false;
+    if (const int err = file.Create(FolderOf(base), "." + NameOf(base) + "-")) {
+        return err;
     }
     ::fchmod(file.File().Get(), mode);
-    return true;
+    return 0;
 }
 
-// Gives the new base its final name, replacing the old one at once.
-bool CommitNewBase(ScratchFile& file, const std::string& base) {
+// Gives the new base its final name, replacing the old one in one step. Nothing is forced to
+// the disk: a killed program loses nothing the system has taken, and file systems that order
+// a replacing rename after the file's data (ext4's default, btrfs) keep one whole base across
+// a crash as well; flushing a large base would cost more than the rest of the build.
+int CommitNewBase(ScratchFile& file, const std::string& base) {
     if (::rename(file.Path().c_str(), base.c_str()) != 0) {
-        return false;
+        return errno;
     }
     file.Release();
-    // Makes the new name itself durable; the base is complete either way.
-    Fd folder(OpenRetrying(FolderOf(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder) {
-        ::fsync(folder.Get());
-    }
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -502,7 +514,7 @@ std::string BuildMessage::Joined() const {
 
 void PassGauge::Add(std::uint64_t length) {
     count_ += length;
-    if (static_cast<double>(count_) >= threshold_) {
+    if (count_ >= limit_) {
         percent_ = std::min(100, percent_ + step_);
         count_ = 0;
     }
@@ -534,14 +546,15 @@ std::string PassLabel(BuildPass pass) {
 
 bool CopyFileBlocks(const std::string& source, const std::string& dest,
                     const std::function<void(const BuildMessage&)>& show) {
-    Fd in = OpenForReading(source, Accept::RegularFile);
+    int err = 0;
+    Fd in = OpenForReading(source, Accept::RegularFile, err);
     if (!in) {
-        show({W(kCopyOpenFailed), source});
+        show({W(kCopyOpenFailed), source, ReasonFor(err)});
         return false;
     }
     Fd out(OpenRetrying(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!out) {
-        show({W(kCopyCreateFailed), dest});
+        show({W(kCopyCreateFailed), dest, ReasonFor(errno)});
         return false;
     }
     std::vector<char> block(kCopyBlock);
@@ -557,12 +570,12 @@ bool CopyFileBlocks(const std::string& source, const std::string& dest,
             break;
         }
         if (!WriteAll(out.Get(), block.data(), static_cast<std::size_t>(got))) {
-            show({W(kCopyWriteFailed), dest});
+            show({W(kCopyWriteFailed), dest, ReasonFor(errno)});
             return false;
         }
     }
-    if (out.Close() != 0) {
-        show({W(kCopyWriteFailed), dest});
+    if (const int close_err = out.Close()) {
+        show({W(kCopyWriteFailed), dest, ReasonFor(close_err)});
         return false;
     }
     return true;
@@ -574,21 +587,22 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
     state.WordFile.Assign(files.base);
     state.ActiveCharClass = *data.filter;
 
-    Fd source = OpenForReading(files.source, Accept::AnythingButAFolder);
+    int err = 0;
+    Fd source = OpenForReading(files.source, Accept::AnythingButAFolder, err);
     if (!source) {
-        return Failed({W(kSourceOpenFailed), files.source});
+        return Failed({W(kSourceOpenFailed), files.source, ReasonFor(err)});
     }
     ScratchFile list;
-    if (!list.Create(files.scratch_folder, "kalvexo-words-")) {
-        return Failed({W(kListCreateFailed), {}});
+    if ((err = list.Create(files.scratch_folder, "kalvexo-words-")) != 0) {
+        return Failed({W(kListCreateFailed), {}, ReasonFor(err)});
     }
 
     CleanSource(source.Get(), files.source, list, state.ActiveCharClass, progress);
     source = Fd();
 
-    Fd words = list.Reopen();
+    Fd words = list.Reopen(err);
     if (!words) {
-        return Failed({W(kListOpenFailed), {}});
+        return Failed({W(kListOpenFailed), {}, ReasonFor(err)});
     }
     struct stat st {};
     if (::stat(files.base.c_str(), &st) == 0) {
@@ -597,17 +611,17 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
         });
     }
     ScratchFile base;
-    if (!CreateNewBase(files.base, base)) {
-        return Failed({W(data.create_failed), {}});
+    if ((err = CreateNewBase(files.base, base)) != 0) {
+        return Failed({W(data.create_failed), {}, ReasonFor(err)});
     }
     PackWords(words.Get(), list.Path(), base, progress);
     words = Fd();
-    if (!CommitNewBase(base, files.base)) {
-        return Failed({W(data.create_failed), {}});
+    if ((err = CommitNewBase(base, files.base)) != 0) {
+        return Failed({W(data.create_failed), {}, ReasonFor(err)});
     }
 
-    if (!list.Remove()) {
-        progress.Notice({W(kListRemoveFailed), {}}, NoticeStyle::PlainBox);
+    if ((err = list.Remove()) != 0) {
+        progress.Notice({W(kListRemoveFailed), {}, ReasonFor(err)}, NoticeStyle::PlainBox);
     }
     state.WordFile.OpenForReading(files.base);
     state.SentenceStart = true;

@@ -11,6 +11,7 @@
 // resetting the statistics after a successful build, and holding off everything that would
 // draw from WordFile while a build runs. All texts are Windows-1251.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,8 +31,9 @@ struct BuildGauge {
 
 // A message of the builder: a text and, for some, the file it is about.
 struct BuildMessage {
-    std::string text;  // Windows-1251
-    std::string path;  // a native path; empty when the message names no file
+    std::string text;    // Windows-1251
+    std::string path;    // a native path; empty when the message names no file
+    std::string reason;  // the system's reason, Windows-1251; not part of the message itself
     // The whole message: the text, then a line feed, a carriage return and the path (converted
     // from UTF-8; characters Windows-1251 lacks become '?') when there is one.
     std::string Joined() const;
@@ -58,7 +60,9 @@ class BuildProgress {
 // the count starts again from 0, whatever it held beyond the threshold.
 class PassGauge {
   public:
-    PassGauge(double threshold, int step) : threshold_(threshold), step_(step) {}
+    // A count reaches a threshold of 123.45 at 124.
+    PassGauge(double threshold, int step)
+        : limit_(static_cast<std::uint64_t>(std::ceil(threshold))), step_(step) {}
     // Pass 1: a step of 1 for each hundredth of the source's bytes.
     static PassGauge Cleaning(std::uint64_t source_size) {
         return PassGauge(static_cast<double>(source_size) / 100, 1);
@@ -73,7 +77,7 @@ class PassGauge {
     int Percent() const { return percent_; }
 
   private:
-    double threshold_;
+    std::uint64_t limit_;
     int step_;
     std::uint64_t count_ = 0;
     int percent_ = 0;

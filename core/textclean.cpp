@@ -36,49 +36,54 @@ std::span<const std::string_view> WordCleaner::Line(std::string_view line) {
     const std::size_t take = std::min(size - first, kShortStrMax - kept);
     char* out = joined_;
     std::memcpy(out, fragment_.data(), kept);
-    for (std::size_t i = 0; i < take; ++i) {
-        out[kept + i] = map_[in[first + i]];
+
+    // Cleans the line into place and notes where each word starts and ends (`edges`, in turns)
+    // without a branch per character: words are short, and a branch at every word end would
+    // be mispredicted often. A hyphen pair ("--") is rare; the words that hold one are noted.
+    std::uint16_t edges[2 * kMaxWords + 2];
+    std::uint8_t doubled[kMaxWords];
+    std::size_t edge_count = 0;
+    std::size_t doubled_count = 0;
+    bool after_space = true;
+    char previous = kSpace;
+    if (kept > 0) {  // a fragment is one word
+        edges[edge_count++] = 0;
+        after_space = false;
+        previous = out[kept - 1];
     }
-    const std::size_t length = kept + take;
-    out[length] = kSpace;  // ends the last word
+    std::size_t at = kept;
+    for (std::size_t i = first; i < first + take; ++i, ++at) {
+        const char c = map_[in[i]];
+        out[at] = c;
+        const bool space = c == kSpace;
+        edges[edge_count] = static_cast<std::uint16_t>(at);
+        edge_count += space != after_space;
+        after_space = space;
+        if (c == kHyphen && previous == kHyphen) {
+            const auto word = static_cast<std::uint8_t>(edge_count / 2);
+            if (doubled_count == 0 || doubled[doubled_count - 1] != word) {
+                doubled[doubled_count++] = word;
+            }
+        }
+        previous = c;
+    }
+    edges[edge_count] = static_cast<std::uint16_t>(at);
+    edge_count += !after_space;
     fragment_.clear();
 
-    // Where each word starts and ends, and how many hyphen pairs ("--") come before each of
-    // these places, found without a branch per character: words are short, and a branch at
-    // every word end would be mispredicted often.
-    std::uint16_t starts[kMaxWords + 1];  // one more: the places past the last word
-    std::uint16_t ends[kMaxWords + 1];
-    std::uint16_t pairs_at_start[kMaxWords + 1];
-    std::uint16_t pairs_at_end[kMaxWords + 1];
-    std::size_t opened = 0;
-    std::size_t closed = 0;
-    std::uint16_t pairs = 0;
-    bool after_space = true;
-    bool after_hyphen = false;
-    for (std::size_t i = 0; i <= length; ++i) {
-        const bool space = out[i] == kSpace;
-        const bool hyphen = out[i] == kHyphen;
-        pairs += hyphen & after_hyphen;
-        starts[opened] = static_cast<std::uint16_t>(i);
-        pairs_at_start[opened] = pairs;
-        opened += after_space & !space;
-        ends[closed] = static_cast<std::uint16_t>(i);
-        pairs_at_end[closed] = pairs;
-        closed += !after_space & space;
-        after_space = space;
-        after_hyphen = hyphen;
-    }
-
     std::size_t count = 0;
-    for (std::size_t k = 0; k < closed; ++k) {
-        const std::size_t word_length = ends[k] - starts[k];
-        const bool usable =
-            pairs_at_end[k] == pairs_at_start[k] && word_length >= kShortestBaseWord;
-        const bool carried = out[ends[k] - 1] == kHyphen;
-        words_[count] = std::string_view(out + starts[k], word_length);
+    std::size_t next_doubled = 0;
+    for (std::size_t k = 0; k < edge_count / 2; ++k) {
+        const std::size_t start = edges[2 * k];
+        const std::size_t length = edges[2 * k + 1] - start;
+        const bool has_pair = next_doubled < doubled_count && doubled[next_doubled] == k;
+        next_doubled += has_pair;
+        const bool usable = !has_pair && length >= kShortestBaseWord;
+        const bool carried = out[start + length - 1] == kHyphen;
+        words_[count] = std::string_view(out + start, length);
         count += usable & !carried;
-        if (usable & carried) {
-            fragment_.assign(out + starts[k], word_length - 1);
+        if (usable && carried) {
+            fragment_.assign(out + start, length - 1);
         }
     }
     return {words_, count};

@@ -27,6 +27,9 @@ class WordCleaner {
   public:
     // `filter`: the codes that become spaces; it is copied.
     explicit WordCleaner(const CharClass& filter);
+    // The words given out point into the cleaner.
+    WordCleaner(const WordCleaner&) = delete;
+    WordCleaner& operator=(const WordCleaner&) = delete;
 
     // Takes one source line as read (only its first 255 characters are looked at) and gives
     // the words to write, in order. An empty line gives none and leaves the carried fragment
@@ -41,6 +44,6 @@ class WordCleaner {
 
     char map_[256];  // each code as it comes out of the filter and the lowering
     std::string fragment_;
-    char joined_[kShortStrMax + 1];  // the fragment and the cleaned line, and a space
+    char joined_[kShortStrMax];  // the fragment and the cleaned line
     std::string_view words_[kMaxWords];
 };

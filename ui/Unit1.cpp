@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -403,7 +404,18 @@ void TForm1::mnuTypeRandWordsClick() {
 
 namespace {
 
-// Shows a build's progress and lets window events run once for every line.
+// A builder's message as the user sees it: the text, then the file on a line of its own.
+QString MessageText(const BuildMessage& message) {
+    QString text = ToQ(message.text);
+    if (!message.path.empty()) {
+        text += QStringLiteral("\n\r") + QFile::decodeName(QByteArray::fromStdString(message.path));
+    }
+    return text;
+}
+
+// Shows a build's progress and lets waiting window events run between lines: at most every
+// few milliseconds, so that a text of millions of lines is not slowed down by it while the
+// windows still answer at once.
 class BuildWindow : public BuildProgress {
   public:
     BuildWindow(QWidget* main, QLineEdit* line, Language language)
@@ -419,16 +431,20 @@ class BuildWindow : public BuildProgress {
         form_->Gauge1->setValue(gauge.percent);
     }
     void Line(const BuildGauge& gauge) override {
+        if (since_events_.isValid() && since_events_.elapsed() < kEventInterval) {
+            return;
+        }
         if (form_) {
             form_->Gauge1->setValue(gauge.percent);
         }
         QCoreApplication::processEvents();
+        since_events_.start();
     }
     void Notice(const BuildMessage& message, NoticeStyle style) override {
         if (style == NoticeStyle::ErrorBox) {
-            ShowErrorBox(ToQ(message.Joined()), main_);
+            ShowErrorBox(MessageText(message), main_);
         } else {
-            QMessageBox::information(main_, QStringLiteral("Калвекс"), ToQ(message.Joined()));
+            QMessageBox::information(main_, QStringLiteral("Калвекс"), MessageText(message));
         }
     }
 
@@ -436,7 +452,9 @@ class BuildWindow : public BuildProgress {
     QWidget* main_;
     QLineEdit* line_;
     Language language_;
+    static constexpr qint64 kEventInterval = 10;  // milliseconds
     std::unique_ptr<TProgressForm> form_;
+    QElapsedTimer since_events_;
 };
 
 }  // namespace
@@ -475,7 +493,7 @@ void TForm1::mnuLoadFromFileClick() {
         state_, language, BaseFilesFor(language, QFile::encodeName(app_dir_).toStdString(), source),
         progress);
     if (outcome.status == BuildStatus::Failed) {
-        ShowErrorBox(ToQ(outcome.message.Joined()), this);
+        ShowErrorBox(MessageText(outcome.message), this);
         return;
     }
     MakeWordLine();

@@ -15,7 +15,6 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +58,11 @@ std::vector<std::string> ReadBase(const std::string& path) {
     return words;
 }
 
+// The system's reason for an errno value, as the builder gives it, in UTF-8.
+std::string Reason(int errnum) {
+    return cp1251::ToUtf8(SystemReason(errnum));
+}
+
 std::string Describe(const IoError& e) {
     return std::string(e.what()) + " [reason: " + cp1251::ToUtf8(e.Reason()) + "]";
 }
@@ -97,11 +101,7 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
 struct Notice {
     std::string text;  // joined
     NoticeStyle style;
-    bool operator==(const Notice&) const = default;
-    friend std::ostream& operator<<(std::ostream& os, const Notice& n) {
-        return os << (n.style == NoticeStyle::PlainBox ? "plain: " : "error: ")
-                  << cp1251::ToUtf8(n.text);
-    }
+    std::string reason;
 };
 
 // Records what the builder tells the window; `on_line` runs inside a line call.
@@ -115,7 +115,7 @@ class RecordingProgress : public BuildProgress {
         }
     }
     void Notice(const BuildMessage& message, NoticeStyle style) override {
-        notices.push_back({message.Joined(), style});
+        notices.push_back({message.Joined(), style, message.reason});
     }
 
     std::vector<BuildGauge> stages;
@@ -286,7 +286,8 @@ struct EndingRow {
     // Runs inside the first line call of pass 1; gives the path it left behind, if any.
     std::function<std::optional<std::string>(const BaseBuildFiles&)> on_line;
     std::function<std::string(const BaseBuildFiles&)> message;
-    std::vector<std::string> notices;  // by name of the row's file, see below
+    std::string reason;
+    std::vector<std::string> notices;  // followed by the base's path
     bool window_shown;
     friend void PrintTo(const EndingRow& row, std::ostream* os) { *os << row.name; }
 };
@@ -314,7 +315,9 @@ TEST_P(EndingFailure, ShowsTheMessageAndChangesNothing) {
     const BuildOutcome outcome = BuildWordBase(state_, Language::Russian, files, progress_);
 
     ASSERT_EQ(outcome.status, BuildStatus::Failed);
-    EXPECT_EQ(cp1251::ToUtf8(outcome.message.Joined()), GetParam().message(files));
+    const std::string reason = cp1251::ToUtf8(outcome.message.reason);
+    EXPECT_EQ(cp1251::ToUtf8(outcome.message.Joined()), GetParam().message(files)) << reason;
+    EXPECT_EQ(reason, GetParam().reason);
     std::vector<std::string> notices;
     for (const auto& n : progress_.notices) {
         notices.push_back(cp1251::ToUtf8(n.text));
@@ -355,24 +358,28 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const auto& t, auto& f) { f.source = t.File("no such file.txt"); },
                   nullptr,
                   [](const auto& f) { return "Ошибка открытия файла:\n\r" + f.source; },
+                  Reason(ENOENT),
                   {},
                   false},
         EndingRow{"SourceIsAFolder",
                   [](const auto& t, auto& f) { f.source = t.File("Ex"); },
                   nullptr,
                   [](const auto& f) { return "Ошибка открытия файла:\n\r" + f.source; },
+                  Reason(EISDIR),
                   {},
                   false},
         EndingRow{"ScratchFolderMissing",
                   [](const auto& t, auto& f) { f.scratch_folder = t.File("gone"); },
                   nullptr,
                   [](const auto&) { return std::string("Ошибка создания временного файла"); },
+                  Reason(ENOENT),
                   {},
                   false},
         EndingRow{"ScratchFolderThroughAFile",
                   [](const auto& t, auto& f) { f.scratch_folder = t.File("source.txt/tmp"); },
                   nullptr,
                   [](const auto&) { return std::string("Ошибка создания временного файла"); },
+                  Reason(ENOTDIR),
                   {},
                   false},
         EndingRow{"WordListReplacedDuringPass1",
@@ -384,6 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return list;
                   },
                   [](const auto&) { return std::string("Ошибка открытия временного файла"); },
+                  "Файл подменён другим",
                   {},
                   true},
         EndingRow{"BaseIsAFolder",
@@ -394,12 +402,14 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   nullptr,
                   [](const auto&) { return std::string(kCreateRus); },
+                  Reason(EISDIR),
                   {"Ошибка открытия файла для копирования"},
                   true},
         EndingRow{"BaseFolderMissing",
                   [](const auto& t, auto& f) { f.base = t.File("gone/BaseRus.dat"); },
                   nullptr,
                   [](const auto&) { return std::string(kCreateRus); },
+                  Reason(ENOENT),
                   {},
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -440,8 +450,10 @@ TEST_P(GoingOnFailure, ShowsTheNoticeAndBuildsTheBase) {
     ASSERT_EQ(outcome.status, BuildStatus::Done) << cp1251::ToUtf8(outcome.message.Joined());
     ASSERT_EQ(progress_.notices.size(), 1u);
     const Notice expected = GetParam().notice(files);
-    EXPECT_EQ(progress_.notices[0].style, expected.style);
-    EXPECT_EQ(cp1251::ToUtf8(progress_.notices[0].text), expected.text);
+    const Notice& got = progress_.notices[0];
+    EXPECT_EQ(got.style, expected.style);
+    EXPECT_EQ(cp1251::ToUtf8(got.text), expected.text) << cp1251::ToUtf8(got.reason);
+    EXPECT_EQ(cp1251::ToUtf8(got.reason), expected.reason);
     EXPECT_EQ(ReadBase(files.base),
               (std::vector<std::string>{W("дом"), W("кот"), W("сад"), W("лес")}));
     EXPECT_TRUE(state_.WordFile.IsOpen());
@@ -472,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка открытия файла для копирования\n\r" + f.base,
-                                     NoticeStyle::ErrorBox};
+                                     NoticeStyle::ErrorBox, "Это не обычный файл"};
                    },
                    BackupUntouched},
         GoingOnRow{"BackupNotCreatable",
@@ -483,14 +495,14 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка создания файла для копирования\n\r" + f.backup,
-                                     NoticeStyle::ErrorBox};
+                                     NoticeStyle::ErrorBox, Reason(EISDIR)};
                    },
                    [](const auto& t) { EXPECT_TRUE(fs::is_directory(t.File("Ex/BaseRus.bak"))); }},
         GoingOnRow{"BackupWriteFallsShort", [](const auto&, auto& f) { f.backup = "/dev/full"; },
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка записи файла для копирования\n\r" + f.backup,
-                                     NoticeStyle::ErrorBox};
+                                     NoticeStyle::ErrorBox, Reason(ENOSPC)};
                    },
                    BackupUntouched},
         GoingOnRow{"WordListNotDeletable", nullptr,
@@ -501,7 +513,8 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector<std::string>{list, f.scratch_folder + "/moved"};
                    },
                    [](const auto&) {
-                       return Notice{"Не удалось удалить файл!", NoticeStyle::PlainBox};
+                       return Notice{"Не удалось удалить файл!", NoticeStyle::PlainBox,
+                                     "Файл подменён другим"};
                    },
                    BackupIsTheOldBase}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -15,10 +15,14 @@
 namespace {
 
 // Answers the next file dialog with `path`, or cancels it when `path` is empty; keeps its title.
-void AnswerFileDialog(const QString& path, QString* title) {
-    QTimer::singleShot(20, [path, title] {
+// Looks again every few milliseconds until the dialog is up.
+void AnswerFileDialog(const QString& path, QString* title, int tries = 2000) {
+    QTimer::singleShot(5, [path, title, tries] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
+            if (tries > 0) {
+                AnswerFileDialog(path, title, tries - 1);
+            }
             return;
         }
         *title = dialog->windowTitle();
