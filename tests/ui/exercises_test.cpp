@@ -150,6 +150,34 @@ class ExercisesTest : public QObject {
         QVERIFY(!words.contains(form_->Edit1->text().split(u' ').front()));
     }
 
+    void shippedBasesGiveRandomWordsWithoutBuildingAnything_data() {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("russian") << false << "абвгдеёжзийклмнопрстуфхцчшщъыьэюя-";
+        QTest::newRow("english") << true << "abcdefghijklmnopqrstuvwxyz-";
+    }
+    void shippedBasesGiveRandomWordsWithoutBuildingAnything() {
+        QFETCH(bool, english);
+        QFETCH(QString, letters);
+        // The program's folder as the build lays it out; nothing here writes to it.
+        TOptionForm options(QStringLiteral(KALVEXO_APP_DIR "/"));
+        TForm1 form(options, sounds_, QStringLiteral(KALVEXO_APP_DIR "/"));
+        options.cbComma->setChecked(false);  // plain words, whatever a local settings file says
+        if (english) {
+            form.mnuLangEng->trigger();
+        }
+        form.mnuTypeRandWords->trigger();
+        QCOMPARE(int(form.State().ExerciseCode), 8);
+        const QStringList words = form.Edit1->text().split(u' ');
+        QVERIFY(words.size() >= 5);
+        for (const QString& w : words) {
+            QVERIFY2(w.size() >= 3, qPrintable(w));
+            for (QChar c : w) {
+                QVERIFY2(letters.contains(c), qPrintable(w));
+            }
+        }
+    }
+
     void aFinishedWordLineIsFollowedByAnother() {
         form_->mnuTypeRandWords->trigger();
         const QString line = form_->Edit1->text();
