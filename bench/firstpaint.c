@@ -99,7 +99,7 @@ static double Luminance(unsigned long pixel, const XImage* image) {
 }
 
 // Whether the strip holds text: enough pixels darker than 60% of the strip's most common shade.
-// Unpainted parts show the white root (the caller starts Xvfb with -wr), which is never dark.
+// Unpainted areas show the white root (the caller starts Xvfb with -wr), which is never dark.
 static int StripHasText(Display* display, Window window, int from_bottom, int to_bottom) {
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(display, window, &attrs) || attrs.map_state != IsViewable) {

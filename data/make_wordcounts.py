@@ -47,9 +47,17 @@ FORTUNE_DIR = "/usr/share/games/fortunes/"
 RUS_LETTERS = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя"
 ENG_LETTERS = "abcdefghijklmnopqrstuvwxyz"
 
+# Further words kept out of the bases, named by their SHA-256 digests so that this script does
+# not spell them out.
+LEFT_OUT = {
+    "d887db09649dab0d83951d8d5d69b2e7d8bb70e79daa2a3a279b4fd6b8346cea",
+    "83ae2f5a38db4ea1ec02e0210a84469fdc50dafe1b6a08a6d0904027baf6f32e",
+    "ac05a7eb3b0e3ce2ba9c6e4a0e3efbcfe676aa1628bc3d9a80458d98eee56965",
+}
+
 # --- Stop-list -------------------------------------------------------------------------------
-# A word is left out when it, or a part of it between hyphens, equals one of EXACT, starts with
-# one of PREFIXES, contains one of PARTS or matches PATTERN, unless it is one of ALLOWED.
+# A word is left out when it, or a piece of it between hyphens, equals one of EXACT, starts with
+# one of PREFIXES, contains one of INSIDE or matches PATTERN, unless it is one of ALLOWED.
 # Russian words are matched after "ё" has become "е".
 
 ENG_STOP = {
@@ -80,7 +88,7 @@ ENG_STOP = {
         "goddam", "handjob", "masturbat", "orgasm", "porn", "pussy", "pussies", "skank", "slut",
         "whore", "wank", "jizz", "horniness",
     ),
-    "parts": (
+    "inside": (
         "fuck", "shit", "cunt", "nigger", "nigga", "faggot", "motherf", "bitch", "piss",
         "whore", "cocksuck", "dumbass", "jackass", "smartass", "badass", "kiss-ass", "kissass",
     ),
@@ -116,7 +124,7 @@ RUS_STOP = {
         "похер", "москал", "оргазм", "мастурб", "онани", "порно", "порнуш", "фелляц",
         "куннилинг",
     ),
-    "parts": (
+    "inside": (
         "хуй", "хуя", "хуе", "хуи", "пизд", "пезд", "бляд", "пидор", "пидар",
         "педераст", "педрил", "гандон", "гондон", "залуп", "мандавош", "мандовош", "жоп",
         "говн", "дерьм", "срак", "сран", "засер", "обосс", "обсер", "дроч", "курв", "трахат",
@@ -145,19 +153,23 @@ NEGATED = re.compile(r"[a-z]+n['’]t(?![a-z])")
 DASHES = re.compile(r"-{2,}")
 
 
+def left_out(word):
+    return hashlib.sha256(word.encode()).hexdigest() in LEFT_OUT
+
+
 def is_crude(word, stop):
-    """Whether the word, or a part of it between hyphens, is on the stop-list ("ё" as "е")."""
+    """Whether the word, or a piece of it between hyphens, is on the stop-list ("ё" as "е")."""
     word = word.replace("ё", "е")
-    parts = word.split("-")
-    return any(is_crude_part(w, stop) for w in [word] + (parts if len(parts) > 1 else []))
+    pieces = word.split("-")
+    return any(is_crude_piece(w, stop) for w in [word] + (pieces if len(pieces) > 1 else []))
 
 
-def is_crude_part(word, stop):
+def is_crude_piece(word, stop):
     if word in stop["allowed"]:
         return False
     if word in stop["exact"] or word.startswith(stop["prefixes"]):
         return True
-    if any(part in word for part in stop["parts"]):
+    if any(inner in word for inner in stop["inside"]):
         return True
     return bool(stop["pattern"] and stop["pattern"].match(word))
 
@@ -260,7 +272,7 @@ class Language:
 
     def usable(self, word):
         return (MIN_LENGTH <= len(word) <= MAX_LENGTH and word.count("-") <= MAX_HYPHENS
-                and not is_crude(word, self.stop))
+                and not left_out(word) and not is_crude(word, self.stop))
 
 
 def count_words(packages, russian):
