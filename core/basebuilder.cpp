@@ -14,6 +14,7 @@
 
 #include "core/cp1251.h"
 #include "core/ioerror.h"
+#include "core/posixfile.h"
 #include "core/textclean.h"
 #include "core/textsource.h"
 #include "core/wordfile.h"
@@ -71,69 +72,18 @@ std::string W(const char* utf8) {
     return cp1251::FromUtf8(utf8);
 }
 
-[[noreturn]] void Fail(const char* operation_utf8, const std::string& path, int errnum) {
-    throw IoError(W(operation_utf8), path, errnum);
-}
-
-// An owned file descriptor.
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+// Opens `path` and fills `st` for what was opened; an empty Fd and `err` on failure.
+Fd OpenAndStat(const std::string& path, int flags, struct stat& st, int& err) {
+    Fd fd(OpenRetrying(path.c_str(), flags));
+    if (!fd) {
+        err = errno;
+        return fd;
     }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) {
-                ::close(fd_);
-            }
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
+    if (::fstat(fd.Get(), &st) != 0) {
+        err = errno;
+        return Fd();
     }
-
-    int Get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes and reports what close says: a written file may lose its last write only here.
-    int Close() {
-        const int rc = ::close(std::exchange(fd_, -1));
-        return rc == 0 || errno == EINTR ? 0 : errno;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
     return fd;
-}
-
-// Writes all of `size` bytes; false (errno set) when the file takes fewer.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Collects small writes into large ones.
@@ -165,8 +115,8 @@ class BufferedWriter {
         used_ += kWordRecordSize;
     }
     void Flush() {
-        if (!WriteAll(fd_, buffer_.get(), used_)) {
-            Fail(kWriteFailed, path_, errno);
+        if (const int err = WriteAll(fd_, std::string_view(buffer_.get(), used_))) {
+            ThrowIoError(kWriteFailed, path_, err);
         }
         used_ = 0;
     }
@@ -176,96 +126,6 @@ class BufferedWriter {
     const std::string& path_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
-};
-
-// Reads the word list back, a line at a time, keeping the first 30 characters of each: the
-// list holds one word a line, each ended by a carriage return and a line feed, as pass 1 wrote
-// it. It is never taken for UTF-8. A longer line, or one without a line end, is read safely.
-class WordListReader {
-  public:
-    WordListReader(int fd, const std::string& path)
-        : fd_(fd), path_(path), buffer_(new char[kReadBuffer]) {}
-
-    bool AtEnd() { return begin_ == end_ && !Fill(); }
-    std::uint64_t Position() const { return consumed_; }
-
-    // The next word; valid until the next call.
-    std::string_view Next() {
-        for (;;) {
-            const char* s = buffer_.get() + begin_;
-            const std::size_t available = end_ - begin_;
-            const auto* lf = static_cast<const char*>(std::memchr(s, '\n', available));
-            if (lf != nullptr || eof_) {
-                const std::size_t length =
-                    lf != nullptr ? static_cast<std::size_t>(lf - s) : available;
-                const std::size_t used = lf != nullptr ? length + 1 : length;
-                begin_ += used;
-                consumed_ += used;
-                return Word(std::string_view(s, length));
-            }
-            if (begin_ > 0 || end_ < kReadBuffer) {
-                Fill();  // at the end of the file the rest is the last line
-                continue;
-            }
-            // A whole buffer without a line end: keep its start, skip to the line end.
-            long_word_.assign(Word(std::string_view(s, available)));
-            begin_ = end_;
-            consumed_ += available;
-            while (Fill()) {
-                const char* t = buffer_.get() + begin_;
-                const auto* end = static_cast<const char*>(std::memchr(t, '\n', end_ - begin_));
-                const std::size_t used =
-                    end != nullptr ? static_cast<std::size_t>(end - t) + 1 : end_ - begin_;
-                begin_ += used;
-                consumed_ += used;
-                if (end != nullptr) {
-                    break;
-                }
-            }
-            return long_word_;
-        }
-    }
-
-  private:
-    static std::string_view Word(std::string_view line) {
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        return line.substr(0, kWordRecordMaxLength);
-    }
-
-    // Moves the unread bytes to the front and reads more after them; false at the end.
-    bool Fill() {
-        if (eof_) {
-            return false;
-        }
-        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer_.get() + end_, kReadBuffer - end_);
-            if (n > 0) {
-                end_ += static_cast<std::size_t>(n);
-                return true;
-            }
-            if (n == 0) {
-                eof_ = true;
-                return false;
-            }
-            if (errno != EINTR) {
-                Fail(kReadFailed, path_, errno);
-            }
-        }
-    }
-
-    int fd_;
-    const std::string& path_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-    std::uint64_t consumed_ = 0;
-    std::string long_word_;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -336,15 +196,10 @@ class ScratchFile {
     // Opens the file again by its name for reading; fails when the name no longer stands for
     // the file made here.
     Fd Reopen(int& err) const {
-        Fd fd(OpenRetrying(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        if (!fd) {
-            err = errno;
-            return fd;
-        }
         struct stat st {};
-        if (::fstat(fd.Get(), &st) != 0) {
-            err = errno;
-            return Fd();
+        Fd fd = OpenAndStat(path_, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, st, err);
+        if (!fd) {
+            return fd;
         }
         if (!IsThisFile(st)) {
             err = kNotTheSameFile;
@@ -389,15 +244,10 @@ enum class Accept { RegularFile, AnythingButAFolder };
 
 // Opens an existing file for reading. Folders are refused; a pipe does not hang the open.
 Fd OpenForReading(const std::string& path, Accept accept, int& err) {
-    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd) {
-        err = errno;
-        return fd;
-    }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        err = errno;
-        return Fd();
+    Fd fd = OpenAndStat(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, st, err);
+    if (!fd) {
+        return fd;
     }
     if (S_ISDIR(st.st_mode)) {
         err = EISDIR;
@@ -414,14 +264,14 @@ Fd OpenForReading(const std::string& path, Accept accept, int& err) {
 std::uint64_t SizeOf(int fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        Fail(kSizeFailed, path, errno);
+        ThrowIoError(kSizeFailed, path, errno);
     }
     return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 void CloseWritten(Fd& fd, const std::string& path) {
     if (const int err = fd.Close()) {
-        Fail(kCloseFailed, path, err);
+        ThrowIoError(kCloseFailed, path, err);
     }
 }
 
@@ -459,11 +309,13 @@ void PackWords(int list, const std::string& list_path, ScratchFile& base, BuildP
     PassGauge gauge = PassGauge::Packing(size);
     progress.Stage({BuildPass::Packing, gauge.Percent(), 0, size});
 
-    WordListReader reader(list, list_path);
+    // The list is ours, one word a line in Windows-1251; a longer line keeps its first 30
+    // characters.
+    TextLineReader reader(list, list_path, kReadBuffer, EncodingChoice::Cp1251);
     BufferedWriter out(base.File().Get(), base.Path());
     while (!reader.AtEnd()) {
         progress.Line({BuildPass::Packing, gauge.Percent(), reader.Position(), size});
-        const std::string_view word = reader.Next();
+        const std::string_view word = reader.ReadLine().text.substr(0, kWordRecordMaxLength);
         gauge.Add(word.size());
         out.AppendRecord(word);
     }
@@ -559,18 +411,16 @@ bool CopyFileBlocks(const std::string& source, const std::string& dest,
     }
     std::vector<char> block(kCopyBlock);
     for (;;) {
-        const ssize_t got = ::read(in.Get(), block.data(), block.size());
+        const ssize_t got = ReadRetrying(in.Get(), block.data(), block.size());
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(kReadFailed, source, errno);
+            ThrowIoError(kReadFailed, source, errno);
         }
         if (got == 0) {
             break;
         }
-        if (!WriteAll(out.Get(), block.data(), static_cast<std::size_t>(got))) {
-            show({W(kCopyWriteFailed), dest, ReasonFor(errno)});
+        if (const int err = WriteAll(
+                out.Get(), std::string_view(block.data(), static_cast<std::size_t>(got)))) {
+            show({W(kCopyWriteFailed), dest, ReasonFor(err)});
             return false;
         }
     }

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kCreateFailed = "Не удалось создать файл";
 
 [[noreturn]] void Fail(const std::string& path, int errnum) {
-    throw IoError(cp1251::FromUtf8(kCreateFailed), path, errnum);
+    ThrowIoError(kCreateFailed, path, errnum);
 }
 
 // Whether anything, a dangling symbolic link included, has the name `path`.

@@ -12,6 +12,7 @@
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "core/mystring.h"
+#include "core/posixfile.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int HexDigit(char c) {
 }
 
 [[noreturn]] void FailWrite(const std::string& path, int errnum) {
-    throw IoError(cp1251::FromUtf8(kWriteFailed), path, errnum);
+    ThrowIoError(kWriteFailed, path, errnum);
 }
 
 std::string TempSuffix() {
@@ -105,7 +106,7 @@ std::pair<int, std::string> CreateTemp(const std::string& target) {
     const std::string stem = "." + path.filename().string() + ".tmp-";
     for (int attempt = 0;; ++attempt) {
         std::string name = (folder / (stem + TempSuffix())).string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             return {fd, std::move(name)};
         }
@@ -113,21 +114,6 @@ std::pair<int, std::string> CreateTemp(const std::string& target) {
             FailWrite(target, errno);
         }
     }
-}
-
-// 0, or the errno of the failing write.
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
 }
 
 }  // namespace
@@ -279,25 +265,24 @@ std::string IniText::Bytes() const {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the opening.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const Fd fd(OpenRetrying(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         return;
     }
     std::string bytes;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
     char buffer[65536];
     while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
+        const ssize_t n = ReadRetrying(fd.Get(), buffer, sizeof buffer);
+        if (n == 0) {
             break;
-        } else if (errno != EINTR) {
-            ok = false;
+        }
+        ok = n > 0;
+        if (ok) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
         }
     }
-    ::close(fd);
     if (ok) {
         text_ = IniText(bytes);
     }

@@ -23,3 +23,8 @@ class IoError : public std::runtime_error {
 
 // The system's reason for an errno value, in Russian, Windows-1251.
 std::string SystemReason(int errnum);
+
+// Throws IoError for an operation (and a reason) written in UTF-8 in the sources.
+[[noreturn]] void ThrowIoError(const char* operation_utf8, const std::string& path, int errnum);
+[[noreturn]] void ThrowIoError(const char* operation_utf8, const std::string& path,
+                               const char* reason_utf8);

@@ -11,6 +11,7 @@
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "core/mystring.h"
+#include "core/posixfile.h"
 
 namespace {
 
@@ -107,9 +108,13 @@ TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end) {
     return multi_byte ? TextEncoding::Utf8 : TextEncoding::Cp1251;
 }
 
-TextLineReader::TextLineReader(int fd, std::string path, std::size_t buffer_size)
+TextLineReader::TextLineReader(int fd, std::string path, std::size_t buffer_size,
+                               EncodingChoice choice)
     : fd_(fd), path_(std::move(path)) {
     buffer_.resize(std::max<std::size_t>(buffer_size, 4));
+    if (choice == EncodingChoice::Cp1251) {
+        return;
+    }
     // The first fill takes the whole prefix, so that a slow pipe does not decide on a few bytes.
     while (end_ < buffer_.size() && Fill()) {
     }
@@ -135,21 +140,17 @@ bool TextLineReader::Fill() {
         begin_ = 0;
         FindEndOfText();
     }
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (n > 0) {
-            end_ += static_cast<std::size_t>(n);
-            FindEndOfText();
-            return true;
-        }
-        if (n == 0) {
-            eof_ = true;
-            return false;
-        }
-        if (errno != EINTR) {
-            throw IoError(cp1251::FromUtf8(kReadFailed), path_, errno);
-        }
+    const ssize_t n = ReadRetrying(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0) {
+        ThrowIoError(kReadFailed, path_, errno);
     }
+    if (n == 0) {
+        eof_ = true;
+        return false;
+    }
+    end_ += static_cast<std::size_t>(n);
+    FindEndOfText();
+    return true;
 }
 
 void TextLineReader::FindEndOfText() {

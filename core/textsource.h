@@ -30,6 +30,9 @@ inline constexpr std::size_t kDetectionPrefix = 64 * 1024;
 
 TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end);
 
+// Whether a reader decides the encoding from the text or is told that it is Windows-1251.
+enum class EncodingChoice { Detect, Cp1251 };
+
 struct TextLine {
     std::string_view text;  // the first 255 characters, Windows-1251
     std::uint64_t length;   // bytes of the whole line in the file, without CR and LF
@@ -40,7 +43,8 @@ class TextLineReader {
     // Reads the open file `fd` from its current position; `fd` stays the caller's to close.
     // `path` only names the file in errors. `buffer_size` is also the length of the prefix
     // that decides the encoding.
-    TextLineReader(int fd, std::string path, std::size_t buffer_size = kDetectionPrefix);
+    TextLineReader(int fd, std::string path, std::size_t buffer_size = kDetectionPrefix,
+                   EncodingChoice choice = EncodingChoice::Detect);
 
     TextEncoding Encoding() const { return encoding_; }
 

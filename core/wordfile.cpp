@@ -11,8 +11,8 @@
 #include <limits>
 #include <utility>
 
-#include "core/cp1251.h"
 #include "core/ioerror.h"
+#include "core/posixfile.h"
 
 namespace {
 
@@ -28,15 +28,6 @@ constexpr const char* kNotOpen = "Файл не открыт";
 constexpr const char* kPastEnd = "Чтение за концом файла";
 constexpr const char* kNotRegular = "Это не обычный файл";
 
-[[noreturn]] void Fail(const char* operation_utf8, const std::string& path, int errnum) {
-    throw IoError(cp1251::FromUtf8(operation_utf8), path, errnum);
-}
-
-[[noreturn]] void Fail(const char* operation_utf8, const std::string& path,
-                       const char* reason_utf8) {
-    throw IoError(cp1251::FromUtf8(operation_utf8), path, cp1251::FromUtf8(reason_utf8));
-}
-
 // Closes `fd` and throws when it is not a regular file: a directory, a pipe or a device
 // has no records.
 void RequireRegularFile(int fd, const char* operation_utf8, const std::string& path) {
@@ -44,16 +35,16 @@ void RequireRegularFile(int fd, const char* operation_utf8, const std::string& p
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        Fail(operation_utf8, path, err);
+        ThrowIoError(operation_utf8, path, err);
     }
     if (S_ISREG(st.st_mode)) {
         return;
     }
     ::close(fd);
     if (S_ISDIR(st.st_mode)) {
-        Fail(operation_utf8, path, EISDIR);
+        ThrowIoError(operation_utf8, path, EISDIR);
     }
-    Fail(operation_utf8, path, kNotRegular);
+    ThrowIoError(operation_utf8, path, kNotRegular);
 }
 
 }  // namespace
@@ -80,12 +71,9 @@ WordListFile& WordListFile::operator=(WordListFile&& other) noexcept {
 void WordListFile::OpenForReading(std::string path) {
     Assign(std::move(path));
     // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
-    int fd;
-    do {
-        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        Fail(kOpenFailed, path_, errno);
+        ThrowIoError(kOpenFailed, path_, errno);
     }
     RequireRegularFile(fd, kOpenFailed, path_);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -108,12 +96,9 @@ void WordListFile::CloseQuietly() {
 
 void WordListFile::Create() {
     CloseQuietly();
-    int fd;
-    do {
-        fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        Fail(kCreateFailed, path_, errno);
+        ThrowIoError(kCreateFailed, path_, errno);
     }
     RequireRegularFile(fd, kCreateFailed, path_);
     fd_ = fd;
@@ -129,12 +114,12 @@ void WordListFile::Close() {
     // A written file may report a lost write only here; a file that was only read has
     // nothing to lose.
     if (rc != 0 && was_writable && errno != EINTR) {
-        Fail(kCloseFailed, path_, errno);
+        ThrowIoError(kCloseFailed, path_, errno);
     }
 }
 
 void WordListFile::FailNotOpen(const char* operation_utf8) const {
-    Fail(operation_utf8, path_, kNotOpen);
+    ThrowIoError(operation_utf8, path_, kNotOpen);
 }
 
 std::uint64_t WordListFile::RecordCount() const {
@@ -143,7 +128,7 @@ std::uint64_t WordListFile::RecordCount() const {
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
-        Fail(kSizeFailed, path_, errno);
+        ThrowIoError(kSizeFailed, path_, errno);
     }
     return static_cast<std::uint64_t>(st.st_size) / kWordRecordSize;
 }
@@ -155,10 +140,10 @@ void WordListFile::Seek(std::uint64_t record) {
     constexpr auto kLastRecord =
         static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) / kWordRecordSize;
     if (record > kLastRecord) {
-        Fail(kSeekFailed, path_, EINVAL);
+        ThrowIoError(kSeekFailed, path_, EINVAL);
     }
     if (::lseek(fd_, static_cast<off_t>(record * kWordRecordSize), SEEK_SET) < 0) {
-        Fail(kSeekFailed, path_, errno);
+        ThrowIoError(kSeekFailed, path_, errno);
     }
 }
 
@@ -169,15 +154,12 @@ std::string WordListFile::ReadRecord() {
     std::array<unsigned char, kWordRecordSize> record{};
     std::size_t got = 0;
     while (got < record.size()) {
-        const ssize_t n = ::read(fd_, record.data() + got, record.size() - got);
+        const ssize_t n = ReadRetrying(fd_, record.data() + got, record.size() - got);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(kReadFailed, path_, errno);
+            ThrowIoError(kReadFailed, path_, errno);
         }
         if (n == 0) {
-            Fail(kReadFailed, path_, kPastEnd);
+            ThrowIoError(kReadFailed, path_, kPastEnd);
         }
         got += static_cast<std::size_t>(n);
     }
@@ -193,18 +175,7 @@ void WordListFile::WriteRecord(std::string_view word) {
     std::array<char, kWordRecordSize> record{};
     record[0] = static_cast<char>(word.size());
     word.copy(record.data() + 1, word.size());
-    std::size_t put = 0;
-    while (put < record.size()) {
-        const ssize_t n = ::write(fd_, record.data() + put, record.size() - put);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(kWriteFailed, path_, errno);
-        }
-        if (n == 0) {
-            Fail(kWriteFailed, path_, ENOSPC);
-        }
-        put += static_cast<std::size_t>(n);
+    if (const int err = WriteAll(fd_, std::string_view(record.data(), record.size()))) {
+        ThrowIoError(kWriteFailed, path_, err);
     }
 }

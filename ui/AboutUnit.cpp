@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/dialogfont.h"
 #include "platform/helpviewer.h"
 #include "platform/jpeg.h"
 
@@ -31,14 +32,7 @@ TAboutBox::TAboutBox(const QString& app_dir, QWidget* parent)
       help_file_(app_dir + QStringLiteral("Kalvexo.hlp")) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе..."));
-    // Designed for the narrow "MS Sans Serif"; where a desktop lacks it, faces of about its
-    // width come before the desktop's default sans serif.
-    QFont box_font;
-    box_font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                          QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                          QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans")});
-    box_font.setPixelSize(11);
-    setFont(box_font);
+    setFont(DesignedDialogFont());
     setFixedSize(314, 289);
 
     // A groove: lowered outside, raised inside.
@@ -95,30 +89,17 @@ TAboutBox::TAboutBox(const QString& app_dir, QWidget* parent)
 }
 
 void TAboutBox::CondenseToFit() {
-    // The lines must end inside the panel's bevel, 8 pixels from its right edge; a face wider
-    // than the designed one is condensed as far as the longest line needs.
-    int stretch = 100;
+    // The lines must end inside the panel's bevel, 8 pixels from its right edge.
+    std::vector<std::pair<QWidget*, int>> texts;
     const QList<QLabel*> lines = Panel1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     for (QLabel* line : lines) {
-        if (line->wordWrap() || line->text().isEmpty()) {
-            continue;
-        }
-        const int room = Panel1->width() - 8 - line->x();
-        const int needed = line->sizeHint().width();
-        if (needed > room) {
-            stretch = std::min(stretch, 100 * room / needed);
-        }
-    }
-    if (stretch == 100) {
-        return;
-    }
-    QFont condensed = font();
-    condensed.setStretch(std::max(stretch, 50));
-    setFont(condensed);
-    for (QLabel* line : lines) {
         if (!line->wordWrap() && !line->text().isEmpty()) {
-            line->adjustSize();
+            texts.emplace_back(line, Panel1->width() - 8 - line->x());
         }
+    }
+    ::CondenseToFit(this, texts);
+    for (const auto& [line, room] : texts) {
+        line->adjustSize();
     }
 }
 

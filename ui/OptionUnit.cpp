@@ -14,6 +14,7 @@
 #include "core/ioerror.h"
 #include "core/myunit.h"
 #include "core/settings.h"
+#include "platform/dialogfont.h"
 #include "platform/errorbox.h"
 #include "platform/text.h"
 
@@ -35,15 +36,7 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(267, 145);
-    // Designed for the narrow "MS Sans Serif"; faces of about its width come before the
-    // desktop's default sans serif.
-    QFont dialog_font;
-    dialog_font.setFamilies({QStringLiteral("MS Sans Serif"),
-                             QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                             QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                             QStringLiteral("Nimbus Sans")});
-    dialog_font.setPixelSize(11);
-    setFont(dialog_font);
+    setFont(DesignedDialogFont());
 
     SoundGroupBox = new QGroupBox(QStringLiteral("Настройка звука"), this);
     SoundGroupBox->setObjectName(QStringLiteral("SoundGroupBox"));
@@ -87,7 +80,10 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     setTabOrder(cbComma, edCommaPercents);
     setTabOrder(edCommaPercents, btHelp);
 
-    CondenseToFit();
+    // Where the desktop's face is wider, every caption still fits its designed place.
+    CondenseToFit(this, {{SoundCheckBox, SoundCheckBox->width()},
+                         {cbComma, cbComma->width()},
+                         {lblCommaPercents, lblCommaPercents->width()}});
 
     connect(cbComma, &QCheckBox::toggled, this, &TOptionForm::cbCommaClick);
     connect(edCommaPercents, &QLineEdit::textChanged, this, &TOptionForm::edCommaPercentsChange);
@@ -95,22 +91,6 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     connect(btHelp, &QPushButton::clicked, this, &TOptionForm::btHelpClick);
 
     FormCreate();
-}
-
-void TOptionForm::CondenseToFit() {
-    // A face wider than the designed one is condensed until every caption fits its place.
-    int stretch = 100;
-    for (QWidget* w : std::initializer_list<QWidget*>{SoundCheckBox, cbComma, lblCommaPercents}) {
-        const int needed = w->sizeHint().width();
-        if (needed > w->width()) {
-            stretch = std::min(stretch, 100 * w->width() / needed);
-        }
-    }
-    if (stretch < 100) {
-        QFont condensed = font();
-        condensed.setStretch(std::max(stretch, 50));
-        setFont(condensed);
-    }
 }
 
 QString TOptionForm::SettingsPath() const {

@@ -54,7 +54,6 @@ class TOptionForm : public QDialog {
 
   private:
     void FormCreate();
-    void CondenseToFit();
     void FormShow();
     void FormClose();
     void FormHide();

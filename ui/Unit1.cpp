@@ -1,5 +1,7 @@
 #include "ui/Unit1.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +53,11 @@ Rgb ToRgb(const QColor& c) {
 }  // namespace
 
 TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir, QWidget* parent)
-    : QMainWindow(parent), options_(options), sounds_(sounds), app_dir_(app_dir) {
+    : QMainWindow(parent),
+      options_(options),
+      sounds_(sounds),
+      app_dir_(app_dir),
+      decimal_separator_(DecimalSeparator()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Калвекс"));
     // Fixed size: a title bar with the system menu and minimise, no maximise.
@@ -185,13 +191,19 @@ void TForm1::BuildControls() {
     Edit1->setFont(line_font);
     ApplyLineColours();
 
-    const int lefts[] = {8, 184, 360, 536};
+    // Each label is made wide enough, once, for the longest text it will show (room up to the
+    // next label at least), so the keystroke path only sets texts and never resizes.
+    const int lefts[] = {8, 184, 360, 536, 792};
+    const std::string longest[] = {LettersText(9'999'999), ErrorsText(9'999'999),
+                                   ErrorPercentText(1, 1, decimal_separator_).value_or(""),
+                                   SpeedText(9'999, kTimerInterval, decimal_separator_)};
     QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4};
     for (int i = 0; i < 4; ++i) {
-        QLabel* label = new QLabel(QStringLiteral("Label%1").arg(i + 1), client_);
+        QLabel* label = new QLabel(ToQ(longest[i]), client_);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        label->move(lefts[i], 64);
-        label->adjustSize();
+        const QSize needed = label->sizeHint();
+        label->setGeometry(lefts[i], 64, std::max(lefts[i + 1] - lefts[i], needed.width()),
+                           needed.height());
         *labels[i] = label;
     }
 }
@@ -542,9 +554,6 @@ void TForm1::ResetStatistics() {
     Label2->setText(ToQ(texts.Errors));
     Label3->setText(ToQ(texts.Percent));
     Label4->setText(ToQ(texts.Speed));
-    for (QLabel* label : {Label1, Label2, Label3, Label4}) {
-        label->adjustSize();
-    }
 }
 
 void TForm1::mnuLangRusClick() {
@@ -660,20 +669,16 @@ void TForm1::MakeNextLine() {
 
 void TForm1::ShowKeystrokeCounts(Keystroke result) {
     Label1->setText(ToQ(LettersText(state_.LetterCount)));
-    Label1->adjustSize();
     if (result == Keystroke::Wrong) {
         Label2->setText(ToQ(ErrorsText(state_.ErrorCount)));
-        Label2->adjustSize();
     }
     if (auto percent =
-            ErrorPercentText(state_.LetterCount, state_.ErrorCount, DecimalSeparator())) {
+            ErrorPercentText(state_.LetterCount, state_.ErrorCount, decimal_separator_)) {
         Label3->setText(ToQ(*percent));
-        Label3->adjustSize();
     }
 }
 
 void TForm1::Timer1Timer() {
-    Label4->setText(ToQ(SpeedText(state_.SpeedCount, Timer1->interval(), DecimalSeparator())));
-    Label4->adjustSize();
+    Label4->setText(ToQ(SpeedText(state_.SpeedCount, Timer1->interval(), decimal_separator_)));
     state_.SpeedCount = 0;
 }

@@ -119,6 +119,8 @@ class TForm1 : public QMainWindow {
     TOptionForm& options_;
     SoundPlayer& sounds_;
     const QString app_dir_;
+    // The regional decimal separator, read once at start-up as the labels need it per key.
+    const char decimal_separator_;
     // A word-base build is running: commands that would interfere are held off.
     bool building_ = false;
     bool close_after_build_ = false;

@@ -125,6 +125,9 @@ class RecordingProgress : public BuildProgress {
 };
 
 // A program folder of its own with an empty Ex/.
+const std::string kOldBase = Records({W("старый"), W("дом")});
+const std::string kOldBackup = Records({W("давний")});
+
 class BuilderTest : public testing::Test {
   protected:
     BuilderTest() { fs::create_directory(temp_.Path() / "Ex"); }
@@ -133,6 +136,19 @@ class BuilderTest : public testing::Test {
         return BaseFilesFor(language, temp_.Path().string() + "/", temp_.File("source.txt"));
     }
     fs::path Ex() const { return temp_.Path() / "Ex"; }
+
+    // An old base and backup and a small source, then the case's own arrangement.
+    using Arrangement = std::function<void(const testsupport::TempDir&, BaseBuildFiles&)>;
+    BaseBuildFiles ArrangeOverOldBase(const Arrangement& arrange) {
+        temp_.Write("Ex/BaseRus.dat", kOldBase);
+        temp_.Write("Ex/BaseRus.bak", kOldBackup);
+        temp_.Write("source.txt", W("дом кот сад\r\nлес"));
+        BaseBuildFiles files = Files();
+        if (arrange) {
+            arrange(temp_, files);
+        }
+        return files;
+    }
 
     BuildOutcome Build(const std::string& text, Language language = Language::Russian) {
         temp_.Write("source.txt", text);
@@ -276,9 +292,6 @@ TEST_F(BuilderTest, BinaryFileGivesOnlyWordsOfTheLanguage) {
 
 // --- Failures that end the build --------------------------------------------------------------
 
-const std::string kOldBase = Records({W("старый"), W("дом")});
-const std::string kOldBackup = Records({W("давний")});
-
 struct EndingRow {
     const char* name;
     // Breaks something before the build; may change the files to use.
@@ -295,13 +308,7 @@ struct EndingRow {
 class EndingFailure : public BuilderTest, public testing::WithParamInterface<EndingRow> {};
 
 TEST_P(EndingFailure, ShowsTheMessageAndChangesNothing) {
-    temp_.Write("Ex/BaseRus.dat", kOldBase);
-    temp_.Write("Ex/BaseRus.bak", kOldBackup);
-    temp_.Write("source.txt", W("дом кот сад\r\nлес"));
-    BaseBuildFiles files = Files();
-    if (GetParam().arrange) {
-        GetParam().arrange(temp_, files);
-    }
+    BaseBuildFiles files = ArrangeOverOldBase(GetParam().arrange);
     std::optional<std::string> impostor;
     if (GetParam().on_line) {
         progress_.on_line = [&](const BuildGauge&) {
@@ -429,13 +436,7 @@ struct GoingOnRow {
 class GoingOnFailure : public BuilderTest, public testing::WithParamInterface<GoingOnRow> {};
 
 TEST_P(GoingOnFailure, ShowsTheNoticeAndBuildsTheBase) {
-    temp_.Write("Ex/BaseRus.dat", kOldBase);
-    temp_.Write("Ex/BaseRus.bak", kOldBackup);
-    temp_.Write("source.txt", W("дом кот сад\r\nлес"));
-    BaseBuildFiles files = Files();
-    if (GetParam().arrange) {
-        GetParam().arrange(temp_, files);
-    }
+    BaseBuildFiles files = ArrangeOverOldBase(GetParam().arrange);
     std::vector<std::string> left;
     if (GetParam().on_packing) {
         progress_.on_line = [&](const BuildGauge& gauge) {

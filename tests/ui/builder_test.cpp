@@ -35,28 +35,16 @@ void AnswerFileDialog(const QString& path, QString* title, int tries = 2000) {
     });
 }
 
-QStringList BaseWords(const QString& path) {
-    WordListFile base;
-    base.OpenForReading(QFile::encodeName(path).toStdString());
-    QStringList words;
-    for (std::uint64_t i = 0; i < base.RecordCount(); ++i) {
-        base.Seek(i);
-        words << ToQ(base.ReadRecord());
-    }
-    return words;
-}
-
 }  // namespace
 
-class BuilderTest : public QObject {
+class BuilderTest : public uitest::MainWindowCase {
     Q_OBJECT
   private slots:
     void init() {
-        f_ = std::make_unique<uitest::MainWindowFixture>();
-        QDir().mkpath(f_->app + "Ex");
-        f_->Make();
+        ResetFolder();
+        Make();
     }
-    void cleanup() { f_.reset(); }
+    void cleanup() { Destroy(); }
 
     void missingBaseOpensTheDialogAndCancelChangesNothing_data() {
         QTest::addColumn<bool>("english");
@@ -68,62 +56,62 @@ class BuilderTest : public QObject {
         QFETCH(bool, english);
         QFETCH(QString, expected_title);
         if (english) {
-            f_->form->mnuLangEng->trigger();
+            form_->mnuLangEng->trigger();
         }
-        f_->form->mnuCryptFigures->trigger();
-        const QString line = f_->form->Edit1->text();
+        form_->mnuCryptFigures->trigger();
+        const QString line = form_->Edit1->text();
         QString title;
         AnswerFileDialog(QString(), &title);
-        f_->form->mnuTypeRandWords->trigger();
+        form_->mnuTypeRandWords->trigger();
         QCOMPARE(title, expected_title);
-        QCOMPARE(f_->form->Edit1->text(), line);
-        QCOMPARE(int(f_->form->State().ExerciseCode), 3);
-        QVERIFY(f_->form->State().SentenceStart);
-        QVERIFY(!QFile::exists(f_->app + "Ex/BaseRus.dat"));
+        QCOMPARE(form_->Edit1->text(), line);
+        QCOMPARE(int(form_->State().ExerciseCode), 3);
+        QVERIFY(form_->State().SentenceStart);
+        QVERIFY(!QFile::exists(app_ + "Ex/BaseRus.dat"));
     }
 
     void buildsTheBaseAndStartsRandomWordsOnIt() {
-        const QString source = f_->app + "text.txt";
+        const QString source = app_ + "text.txt";
         uitest::WriteFile(source, "Ёлка, кто-то пере-\n\nход... 12 ab\nкот кот\n");
         QString title;
         AnswerFileDialog(source, &title);
-        f_->form->mnuLoadFromFile->trigger();
-        QCOMPARE(BaseWords(f_->app + "Ex/BaseRus.dat"),
+        form_->mnuLoadFromFile->trigger();
+        QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"),
                  QStringList({"ёлка", "кто-то", "переход", "кот", "кот"}));
-        QCOMPARE(int(f_->form->State().ExerciseCode), 8);
-        QCOMPARE(f_->form->State().CursorPos, 1);
-        for (const QString& w : f_->form->Edit1->text().split(u' ')) {
+        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(form_->State().CursorPos, 1);
+        for (const QString& w : form_->Edit1->text().split(u' ')) {
             QVERIFY2(QStringList(
                          {"Ёлка", "ёлка", "Кто-то", "кто-то", "Переход", "переход", "Кот", "кот"})
                          .contains(w.chopped(w.endsWith(u'.') || w.endsWith(u',') ? 1 : 0)),
                      qPrintable(w));
         }
-        QVERIFY(f_->form->findChildren<TProgressForm*>().isEmpty());
-        QVERIFY(QDir(f_->app + "Ex").entryList(QDir::Files).size() == 1);  // no leftovers
+        QVERIFY(form_->findChildren<TProgressForm*>().isEmpty());
+        QVERIFY(QDir(app_ + "Ex").entryList(QDir::Files).size() == 1);  // no leftovers
     }
 
     void secondBuildKeepsTheFirstBaseAsTheBackup() {
-        const QString source = f_->app + "text.txt";
+        const QString source = app_ + "text.txt";
         uitest::WriteFile(source, "первый\n");
         QString title;
         AnswerFileDialog(source, &title);
-        f_->form->mnuLoadFromFile->trigger();
+        form_->mnuLoadFromFile->trigger();
         uitest::WriteFile(source, "второй\n");
         AnswerFileDialog(source, &title);
-        f_->form->mnuLoadFromFile->trigger();
-        QCOMPARE(BaseWords(f_->app + "Ex/BaseRus.dat"), QStringList{"второй"});
-        QCOMPARE(BaseWords(f_->app + "Ex/BaseRus.bak"), QStringList{"первый"});
+        form_->mnuLoadFromFile->trigger();
+        QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList{"второй"});
+        QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.bak"), QStringList{"первый"});
     }
 
     void missingSourceIsReportedWithItsName() {
-        const QString source = f_->app + "nowhere.txt";
+        const QString source = app_ + "nowhere.txt";
         QString title;
         AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes;
-        f_->form->mnuLoadFromFile->trigger();
+        form_->mnuLoadFromFile->trigger();
         QCOMPARE(boxes.texts, QStringList{"Ошибка открытия файла:\n\r" + source});
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
-        QVERIFY(!QFile::exists(f_->app + "Ex/BaseRus.dat"));
+        QVERIFY(!QFile::exists(app_ + "Ex/BaseRus.dat"));
     }
 
     void commandsKeysAndCloseWaitForTheBuild() {
@@ -131,42 +119,39 @@ class BuilderTest : public QObject {
         for (int i = 0; i < 3000; ++i) {
             text += QStringLiteral("слово другое третье\n");
         }
-        const QString source = f_->app + "long.txt";
+        const QString source = app_ + "long.txt";
         uitest::WriteFile(source, text.toUtf8());
-        f_->form->show();
-        const std::string line_before = f_->form->State().CurrentLine;
+        form_->show();
+        const std::string line_before = form_->State().CurrentLine;
         bool seen_building = false;
         bool close_refused = false;
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (!f_->form->Building() || seen_building) {
+            if (!form_->Building() || seen_building) {
                 return;
             }
             seen_building = true;
-            f_->form->mnuCryptFigures->trigger();
-            f_->form->mnuLangEng->trigger();
-            uitest::TypeChar(f_->form.get(), QChar::fromLatin1(line_before[0]));
-            close_refused = !f_->form->close();
+            form_->mnuCryptFigures->trigger();
+            form_->mnuLangEng->trigger();
+            uitest::TypeChar(form_, QChar::fromLatin1(line_before[0]));
+            close_refused = !form_->close();
         });
         probe.start();
         QString title;
         AnswerFileDialog(source, &title);
-        f_->form->mnuLoadFromFile->trigger();
+        form_->mnuLoadFromFile->trigger();
         probe.stop();
         QVERIFY(seen_building);
         QVERIFY(close_refused);
-        QVERIFY(f_->form->mnuLangRus->isChecked());
-        QCOMPARE(int(f_->form->State().ExerciseCode), 8);
-        QCOMPARE(f_->form->State().LetterCount, 0u);
-        QCOMPARE(BaseWords(f_->app + "Ex/BaseRus.dat").size(), 9000);
+        QVERIFY(form_->mnuLangRus->isChecked());
+        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(form_->State().LetterCount, 0u);
+        QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat").size(), 9000);
         // The close asked for during the build happens once it has ended.
-        QTRY_VERIFY(!f_->form->isVisible());
-        QVERIFY(QFile::exists(f_->app + "Kalvexo.ini"));
+        QTRY_VERIFY(!form_->isVisible());
+        QVERIFY(QFile::exists(app_ + "Kalvexo.ini"));
     }
-
-  private:
-    std::unique_ptr<uitest::MainWindowFixture> f_;
 };
 
 KALVEXO_TEST_MAIN(BuilderTest)

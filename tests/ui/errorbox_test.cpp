@@ -29,30 +29,6 @@ class Thrower : public QObject {
     }
 };
 
-struct Seen {
-    bool shown = false;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString text;
-    int buttons = 0;
-    bool modal = false;
-};
-
-// Closes the next modal box with OK and tells what it showed.
-void AnswerNextBox(Seen& seen) {
-    QTimer::singleShot(50, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            return;
-        }
-        seen.shown = true;
-        seen.icon = box->icon();
-        seen.text = box->text();
-        seen.buttons = box->buttons().size();
-        seen.modal = box->isModal();
-        box->button(QMessageBox::Ok)->click();
-    });
-}
-
 }  // namespace
 
 class ErrorBoxTest : public QObject {
@@ -72,17 +48,17 @@ class ErrorBoxTest : public QObject {
         thrower.action = [errnum] {
             throw IoError(cp1251::FromUtf8("Не удалось открыть файл"), "/tmp/Ex/Слоги.dat", errnum);
         };
-        Seen seen;
-        AnswerNextBox(seen);
+        // Only a modal box is answered.
+        uitest::BoxAnswerer boxes({QMessageBox::Ok});
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-        QTRY_VERIFY(seen.shown);
+        QTRY_COMPARE(boxes.texts.size(), 1);
         QCOMPARE(thrower.handled, 1);
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QCOMPARE(seen.buttons, 1);
-        QVERIFY(seen.modal);
-        QVERIFY2(seen.text.contains("Не удалось открыть файл"), qPrintable(seen.text));
-        QVERIFY2(seen.text.contains("/tmp/Ex/Слоги.dat"), qPrintable(seen.text));
-        QVERIFY2(seen.text.contains(reason), qPrintable(seen.text));
+        QCOMPARE(boxes.icons.front(), QMessageBox::Critical);
+        QCOMPARE(boxes.button_counts.front(), 1);
+        const QString text = boxes.texts.front();
+        QVERIFY2(text.contains("Не удалось открыть файл"), qPrintable(text));
+        QVERIFY2(text.contains("/tmp/Ex/Слоги.dat"), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
 
         // The next event is handled as usual.
         thrower.action = [] {};
@@ -93,12 +69,11 @@ class ErrorBoxTest : public QObject {
     void anyOtherFailureIsShownToo() {
         Thrower thrower;
         thrower.action = [] { throw std::length_error("vector too long"); };
-        Seen seen;
-        AnswerNextBox(seen);
+        uitest::BoxAnswerer boxes({QMessageBox::Ok});
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-        QTRY_VERIFY(seen.shown);
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QVERIFY2(seen.text.contains("vector too long"), qPrintable(seen.text));
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.icons.front(), QMessageBox::Critical);
+        QVERIFY2(boxes.texts.front().contains("vector too long"), qPrintable(boxes.texts.front()));
     }
 };
 

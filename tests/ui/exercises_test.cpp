@@ -24,55 +24,20 @@
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
 
-namespace {
-
 using uitest::BoxAnswerer;
 using uitest::TypeChar;
 
-void WriteBase(const QString& path, const QStringList& words) {
-    WordListFile file;
-    file.Assign(QFile::encodeName(path).toStdString());
-    file.Create();
-    for (const QString& w : words) {
-        file.WriteRecord(FromQ(w));
-    }
-    file.Close();
-}
-
-std::set<QString> Records(const QString& path) {
-    WordListFile file;
-    file.OpenForReading(QFile::encodeName(path).toStdString());
-    std::set<QString> words;
-    for (std::uint64_t i = 0; i < file.RecordCount(); ++i) {
-        file.Seek(i);
-        words.insert(ToQ(file.ReadRecord()));
-    }
-    return words;
-}
-
-}  // namespace
-
-class ExercisesTest : public QObject {
+class ExercisesTest : public uitest::MainWindowCase {
     Q_OBJECT
   private slots:
     void init() {
-        QVERIFY(dir_.isValid());
-        app_ = dir_.path() + "/";
-        QDir(app_).mkpath("Ex");
-        for (const char* name : {"1.dat", "2.dat", "3.dat"}) {
-            QFile::remove(app_ + "Ex/" + name);
-            QVERIFY(
-                QFile::copy(QStringLiteral(KALVEXO_APP_DIR "/Ex/") + name, app_ + "Ex/" + name));
-        }
-        WriteBase(app_ + "Ex/BaseRus.dat", {"кот", "дом", "лес"});
-        WriteBase(app_ + "Ex/BaseEng.dat", {"cat", "dog", "sun"});
-        options_ = new TOptionForm(app_);
-        form_ = new TForm1(*options_, sounds_, app_);
+        ResetFolder();
+        CopySyllables();
+        WriteBase("BaseRus.dat", {"кот", "дом", "лес"});
+        WriteBase("BaseEng.dat", {"cat", "dog", "sun"});
+        Make();
     }
-    void cleanup() {
-        delete form_;
-        delete options_;
-    }
+    void cleanup() { Destroy(); }
 
     void syllableCommands_data() {
         QTest::addColumn<QString>("item");
@@ -105,11 +70,11 @@ class ExercisesTest : public QObject {
         QCOMPARE(int(form_->State().ExerciseCode), 8);
         QCOMPARE(form_->State().CursorPos, 1);
         QCOMPARE(form_->Label2->text(), QStringLiteral("Всего ошибок: 0"));
-        const std::set<QString> syllables = Records(app_ + "Ex/" + file);
+        const QStringList syllables = uitest::ReadRecords(app_ + "Ex/" + file);
         const QStringList words = form_->Edit1->text().split(u' ');
         QVERIFY(words.size() > 5);
         for (const QString& w : words) {
-            QVERIFY2(syllables.count(w), qPrintable(w));
+            QVERIFY2(syllables.contains(w), qPrintable(w));
         }
     }
 
@@ -255,13 +220,6 @@ class ExercisesTest : public QObject {
             QVERIFY(c == u' ' || QStringLiteral("aeijoquy").contains(c));
         }
     }
-
-  private:
-    QTemporaryDir dir_;
-    QString app_;
-    TOptionForm* options_ = nullptr;
-    TForm1* form_ = nullptr;
-    RecordingSoundPlayer sounds_;
 };
 
 KALVEXO_TEST_MAIN(ExercisesTest)

@@ -23,33 +23,6 @@ namespace {
 const QString kAppDir = QStringLiteral(KALVEXO_APP_DIR "/");
 const QString kHelpFile = kAppDir + QStringLiteral("Kalvexo.hlp");
 
-struct Seen {
-    bool shown = false;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString text;
-};
-
-// Closes the next modal message box with OK and tells what it showed.
-void AnswerNextBox(Seen& seen) {
-    QTimer::singleShot(50, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            return;
-        }
-        seen.shown = true;
-        seen.icon = box->icon();
-        seen.text = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
-    }
-}
-
 void Request(const QString& help_file, int section) {
     if (section == THelpWindow::kContents) {
         ShowHelpContents(help_file);
@@ -190,12 +163,13 @@ class HelpTest : public QObject {
             if (geteuid() == 0) {
                 QSKIP("root reads any file");
             }
-            WriteAll(path, "<!-- topic: 1 -->\n<p>x</p>\n");
+            uitest::WriteFile(path, "<!-- topic: 1 -->\n<p>x</p>\n");
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else if (setup == "topic 1 only") {
-            WriteAll(path, "<!-- topic: 1 -->\n<h1>Один</h1>\n<!-- topic: 12 -->\n<p>x</p>\n");
+            uitest::WriteFile(path,
+                              "<!-- topic: 1 -->\n<h1>Один</h1>\n<!-- topic: 12 -->\n<p>x</p>\n");
         } else if (setup == "empty") {
-            WriteAll(path, QByteArray());
+            uitest::WriteFile(path, QByteArray());
         }
 
         // Once with the help window closed, once with it open on another file's topic: the
@@ -206,16 +180,16 @@ class HelpTest : public QObject {
             } else if (HelpWindow()) {
                 HelpWindow()->close();
             }
-            Seen seen;
-            AnswerNextBox(seen);
+            uitest::BoxAnswerer boxes({QMessageBox::Ok});
             Request(path, section);
-            QTRY_VERIFY(seen.shown);
-            QCOMPARE(seen.icon, QMessageBox::Critical);
+            QTRY_COMPARE(boxes.texts.size(), 1);
+            QCOMPARE(boxes.icons.front(), QMessageBox::Critical);
+            const QString text = boxes.texts.front();
             for (const QString& piece : expected) {
                 const QString wanted =
                     piece.contains(QStringLiteral("%1")) ? piece.arg(path) : piece;
-                QVERIFY2(seen.text.contains(wanted),
-                         qPrintable(QStringLiteral("%1\nnot in\n%2").arg(wanted, seen.text)));
+                QVERIFY2(text.contains(wanted),
+                         qPrintable(QStringLiteral("%1\nnot in\n%2").arg(wanted, text)));
             }
             if (open_before) {
                 QVERIFY(HelpWindow()->isVisible());

@@ -44,18 +44,11 @@ double Luminance(QRgb c) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public uitest::MainWindowCase {
     Q_OBJECT
   private slots:
-    void init() {
-        QVERIFY(dir_.isValid());
-        options_ = new TOptionForm(dir_.path() + "/");
-        form_ = new TForm1(*options_, sounds_, dir_.path() + "/");
-    }
-    void cleanup() {
-        delete form_;
-        delete options_;
-    }
+    void init() { Make(); }
+    void cleanup() { Destroy(); }
 
     void menuBarHasTheFourMenusInOrder() {
         QStringList titles;
@@ -128,6 +121,16 @@ class MainWindowTest : public QObject {
         QCOMPARE(form_->Label2->pos(), QPoint(184, 64));
         QCOMPARE(form_->Label3->pos(), QPoint(360, 64));
         QCOMPARE(form_->Label4->pos(), QPoint(536, 64));
+        // The longest texts a label shows fit the room it has.
+        const std::pair<QLabel*, QString> longest[] = {
+            {form_->Label1, QStringLiteral("Всего букв: 1234567")},
+            {form_->Label2, QStringLiteral("Всего ошибок: 123456")},
+            {form_->Label3, QStringLiteral("Ошибки в процентах: 100,00%")},
+            {form_->Label4, QStringLiteral("Скорость: 1200 символов в мин.")}};
+        for (const auto& [label, text] : longest) {
+            label->setText(text);
+            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(text));
+        }
         QCOMPARE(form_->Timer1->interval(), 5000);
         QVERIFY(form_->Timer1->isActive());
     }
@@ -252,12 +255,6 @@ class MainWindowTest : public QObject {
         QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
         QCOMPARE(QCoreApplication::exec(), 0);
     }
-
-  private:
-    QTemporaryDir dir_;
-    TOptionForm* options_ = nullptr;
-    TForm1* form_ = nullptr;
-    RecordingSoundPlayer sounds_;
 };
 
 KALVEXO_TEST_MAIN(MainWindowTest)

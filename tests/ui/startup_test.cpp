@@ -21,32 +21,16 @@
 using uitest::BoxAnswerer;
 using uitest::ReadFile;
 
-class StartupTest : public QObject {
+class StartupTest : public uitest::MainWindowCase {
     Q_OBJECT
   private slots:
     void init() {
-        QVERIFY(dir_.isValid());
-        app_ = dir_.path() + "/";
-        QDir(app_).removeRecursively();
-        QDir().mkpath(app_ + "Ex");
-        for (const char* name : {"1.dat", "2.dat", "3.dat"}) {
-            QVERIFY(
-                QFile::copy(QStringLiteral(KALVEXO_APP_DIR "/Ex/") + name, app_ + "Ex/" + name));
-        }
-        for (const char* name : {"BaseRus.dat", "BaseEng.dat"}) {
-            WordListFile base;
-            base.Assign(QFile::encodeName(app_ + "Ex/" + name).toStdString());
-            base.Create();
-            base.WriteRecord(name[4] == 'R' ? FromQ("слово") : "word");
-            base.Close();
-        }
+        ResetFolder();
+        CopySyllables();
+        WriteBase("BaseRus.dat", {"слово"});
+        WriteBase("BaseEng.dat", {"word"});
     }
-    void cleanup() {
-        delete form_;
-        delete options_;
-        form_ = nullptr;
-        options_ = nullptr;
-    }
+    void cleanup() { Destroy(); }
 
     void startsFromTheUserSection_data() {
         QTest::addColumn<QByteArray>("ini");
@@ -149,16 +133,6 @@ class StartupTest : public QObject {
             uitest::WriteFile(app_ + "Kalvexo.ini", bytes);
         }
     }
-    void Make() {
-        options_ = new TOptionForm(app_);
-        form_ = new TForm1(*options_, sounds_, app_);
-    }
-
-    QTemporaryDir dir_;
-    QString app_;
-    TOptionForm* options_ = nullptr;
-    TForm1* form_ = nullptr;
-    RecordingSoundPlayer sounds_;
 };
 
 KALVEXO_TEST_MAIN(StartupTest)

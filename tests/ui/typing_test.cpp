@@ -22,19 +22,11 @@
 using uitest::PressKey;
 using uitest::TypeChar;
 
-class TypingTest : public QObject {
+class TypingTest : public uitest::MainWindowCase {
     Q_OBJECT
   private slots:
-    void init() {
-        QVERIFY(dir_.isValid());
-        options_ = new TOptionForm(dir_.path() + "/");
-        form_ = new TForm1(*options_, sounds_, dir_.path() + "/");
-        sounds_.Clear();
-    }
-    void cleanup() {
-        delete form_;
-        delete options_;
-    }
+    void init() { Make(); }
+    void cleanup() { Destroy(); }
 
     void wholeLineTurnsToUnderscoresAndANewLineFollows() {
         const QString line = form_->Edit1->text();
@@ -269,12 +261,6 @@ class TypingTest : public QObject {
         QCOMPARE(form_->Edit1->text(), line);
         QCOMPARE(form_->State().CursorPos, 1);
     }
-
-  private:
-    QTemporaryDir dir_;
-    TOptionForm* options_ = nullptr;
-    TForm1* form_ = nullptr;
-    RecordingSoundPlayer sounds_;
 };
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -14,8 +15,10 @@
 #include <initializer_list>
 #include <memory>
 
+#include "core/wordfile.h"
 #include "platform/application.h"
 #include "platform/sound.h"
+#include "platform/text.h"
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
 
@@ -56,22 +59,71 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
     }
 }
 
-// A main window with its options dialog over a program folder of the test's own.
-struct MainWindowFixture {
-    QTemporaryDir dir;
-    QString app = dir.path() + QStringLiteral("/");
-    RecordingSoundPlayer sounds;
-    std::unique_ptr<TOptionForm> options;
-    std::unique_ptr<TForm1> form;
+// Every record of a word-list file, in order.
+inline QStringList ReadRecords(const QString& path) {
+    WordListFile file;
+    file.OpenForReading(QFile::encodeName(path).toStdString());
+    QStringList words;
+    for (std::uint64_t i = 0; i < file.RecordCount(); ++i) {
+        file.Seek(i);
+        words << ToQ(file.ReadRecord());
+    }
+    return words;
+}
 
+// The base of a window test: a main window with its options dialog over a program folder of
+// the test's own, and the files such a folder holds.
+class MainWindowCase : public QObject {
+  protected:
+    // Empties the folder, leaving just Ex/.
+    void ResetFolder() {
+        QDir(app_).removeRecursively();
+        QDir().mkpath(app_ + QStringLiteral("Ex"));
+    }
+    // The syllable files the build made.
+    void CopySyllables() {
+        for (const char* name : {"1.dat", "2.dat", "3.dat"}) {
+            const QString target = app_ + QStringLiteral("Ex/") + QLatin1String(name);
+            QFile::remove(target);
+            if (!QFile::copy(QStringLiteral(KALVEXO_APP_DIR "/Ex/") + QLatin1String(name),
+                             target)) {
+                qFatal("cannot copy %s", name);
+            }
+        }
+    }
+    // A word-list file in Ex/ holding `words` once each.
+    void WriteBase(const QString& name, const QStringList& words) {
+        WordListFile file;
+        file.Assign(QFile::encodeName(app_ + QStringLiteral("Ex/") + name).toStdString());
+        file.Create();
+        for (const QString& w : words) {
+            file.WriteRecord(FromQ(w));
+        }
+        file.Close();
+    }
     void Make() {
-        options = std::make_unique<TOptionForm>(app);
-        form = std::make_unique<TForm1>(*options, sounds, app);
+        options_owner_ = std::make_unique<TOptionForm>(app_);
+        form_owner_ = std::make_unique<TForm1>(*options_owner_, sounds_, app_);
+        options_ = options_owner_.get();
+        form_ = form_owner_.get();
+        sounds_.Clear();
     }
     void Destroy() {
-        form.reset();
-        options.reset();
+        form_ = nullptr;
+        options_ = nullptr;
+        form_owner_.reset();
+        options_owner_.reset();
     }
+
+    QTemporaryDir dir_;
+    QString app_ = dir_.path() + QStringLiteral("/");
+    RecordingSoundPlayer sounds_;
+    TOptionForm* options_ = nullptr;
+    TForm1* form_ = nullptr;
+
+  private:
+    std::unique_ptr<TOptionForm> options_owner_;
+    std::unique_ptr<TForm1> form_owner_;
 };
 
 // While it lives, every modal message box that comes up is answered with the first of

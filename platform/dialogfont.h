@@ -1,0 +1,16 @@
+#pragma once
+// The face the dialogs were designed for, and fitting their texts where the desktop's face is
+// wider. Which texts have how much room is each dialog's business.
+
+#include <QFont>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+// "MS Sans Serif" at 11 pixels, or faces of about its width before the desktop's sans serif.
+QFont DesignedDialogFont();
+
+// Condenses `window`'s font as far as the widest of `texts` needs: each pair is a widget and
+// the width its text may take. Nothing changes when every text fits.
+void CondenseToFit(QWidget* window, const std::vector<std::pair<QWidget*, int>>& texts);
