@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QValidator>
+#include <algorithm>
 
 #include "core/ioerror.h"
 #include "core/myunit.h"
@@ -25,6 +27,57 @@ constexpr int kMaxTyped = 2;
 
 std::string NativePath(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// The rules of typed keys for every other way text gets into the field (pasting, dropping, an
+// input method): of what is inserted only the digits stay, and only as many as fit in two
+// characters. Deleting is always allowed, and a text that the program sets is shown as it is.
+class TypedRulesValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+
+    // The text the field holds now; every change is judged against it.
+    void Accept(const QString& text) { accepted_ = text; }
+
+    State validate(QString& input, int& pos) const override {
+        if (input == accepted_) {
+            return Acceptable;
+        }
+        // What was inserted lies between what is kept at the start and at the end.
+        qsizetype head = 0;
+        const qsizetype shorter = std::min(input.size(), accepted_.size());
+        while (head < shorter && input[head] == accepted_[head]) {
+            ++head;
+        }
+        qsizetype tail = 0;
+        while (tail < shorter - head &&
+               input[input.size() - 1 - tail] == accepted_[accepted_.size() - 1 - tail]) {
+            ++tail;
+        }
+        QString inserted;
+        for (QChar c : input.mid(head, input.size() - head - tail)) {
+            const auto code = CharFromQ(c);
+            if (code && *code != '\b' && DigitKeyFilter(static_cast<char>(*code)) != 0) {
+                inserted += c;
+            }
+        }
+        inserted.truncate(std::max<qsizetype>(0, kMaxTyped - head - tail));
+        input = input.left(head) + inserted + input.right(tail);
+        pos = static_cast<int>(head + inserted.size());
+        return Acceptable;
+    }
+
+  private:
+    QString accepted_;
+};
+
+// Shows `text` in the field as it is, whatever the rules for typed text say.
+void SetFieldText(QLineEdit* field, const QString& text) {
+    if (auto* rules =
+            dynamic_cast<TypedRulesValidator*>(const_cast<QValidator*>(field->validator()))) {
+        rules->Accept(text);
+    }
+    field->setText(text);
 }
 
 }  // namespace
@@ -61,6 +114,10 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     edCommaPercents->setGeometry(8, 48, 20, 21);
     edCommaPercents->setToolTip(QStringLiteral("Введите от 1 до 99"));
     edCommaPercents->installEventFilter(this);
+    auto* rules = new TypedRulesValidator(edCommaPercents);
+    rules->Accept(kDesignedPercent);
+    edCommaPercents->setValidator(rules);
+    connect(edCommaPercents, &QLineEdit::textChanged, rules, &TypedRulesValidator::Accept);
     lblCommaPercents = new QLabel(QStringLiteral("%  появления"), GroupBox2);
     lblCommaPercents->setObjectName(QStringLiteral("lblCommaPercents"));
     lblCommaPercents->setGeometry(29, 50, 68, 13);
@@ -103,7 +160,7 @@ void TOptionForm::FormCreate() {
     SoundCheckBox->setChecked(options.sound);
     cbComma->setChecked(options.comma);
     CommaPercent = options.comma_percents;
-    edCommaPercents->setText(QString::number(CommaPercent));
+    SetFieldText(edCommaPercents, QString::number(CommaPercent));
     cbCommaClick();
 }
 
@@ -148,7 +205,7 @@ void TOptionForm::FormClose() {
     const std::int32_t percent = CommaPercentOnClose(FromQ(edCommaPercents->text()));
     if (percent == settings::kCommaPercents.default_value &&
         edCommaPercents->text() != QString::number(percent)) {
-        edCommaPercents->setText(kDesignedPercent);
+        SetFieldText(edCommaPercents, kDesignedPercent);
     }
     CommaPercent = percent;
     IniFile file(NativePath(SettingsPath()));

@@ -2,6 +2,7 @@
 // it starts the random-word exercise anew.
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -173,6 +174,61 @@ class OptionsTest : public QObject {
         }
         QTest::keyClick(form_->edCommaPercents, Qt::Key_Return);
         QCOMPARE(form_->edCommaPercents->text(), text);
+    }
+
+    // Pasted text obeys the rules of typed keys: only digits, two characters at most. A longer
+    // stored value is still shown as it is.
+    void pasteTakesTwoDigitsOnly_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("typed");  // before the paste
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("byKeys");  // Ctrl+V, else the edit's paste (the context menu's)
+        QTest::addColumn<QString>("text");
+        const QByteArray none;
+        QTest::newRow("letters and digits") << none << "" << false << "abc12345" << true << "12";
+        QTest::newRow("five digits") << none << "" << false << "12345" << true << "12";
+        QTest::newRow("context menu") << none << "" << false << "a1b2c3" << false << "12";
+        QTest::newRow("no digit") << none << "" << false << "abc" << true << "";
+        QTest::newRow("one digit after one") << none << "5" << false << "67" << true << "56";
+        QTest::newRow("full field") << none << "12" << false << "3" << true << "12";
+        QTest::newRow("over the selection") << none << "12" << true << "9x8" << true << "98";
+        QTest::newRow("stored 500 shown, nothing added")
+            << QByteArray("[Options]\r\nComma=1\r\nCommaPercents=500\r\n") << "" << false << "7"
+            << true << "500";
+    }
+    void pasteTakesTwoDigitsOnly() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, typed);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, clipboard);
+        QFETCH(bool, byKeys);
+        QFETCH(QString, text);
+        WriteIni(ini);
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        if (!form_->cbComma->isChecked()) {
+            form_->cbComma->click();
+            form_->edCommaPercents->clear();
+        }
+        QLineEdit* edit = form_->edCommaPercents;
+        edit->setFocus();
+        edit->end(false);
+        for (QChar c : typed) {
+            TypeChar(edit, c);
+        }
+        if (selectAll) {
+            edit->selectAll();
+        }
+        QGuiApplication::clipboard()->setText(clipboard);
+        if (byKeys) {
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            edit->paste();
+        }
+        QCOMPARE(edit->text(), text);
+        form_->close();
     }
 
     void escapeDoesNotClose() {
