@@ -28,6 +28,7 @@ constexpr const char* kCopyOpenFailed = "Ошибка открытия файл�
 constexpr const char* kCopyCreateFailed = "Ошибка создания файла для копирования";
 constexpr const char* kCopyWriteFailed = "Ошибка записи файла для копирования";
 constexpr const char* kListRemoveFailed = "Не удалось удалить файл!";
+constexpr const char* kNoWords = "В файле нет ни одного слова для базы:";
 
 constexpr const char* kReadFailed = "Не удалось прочитать файл";
 constexpr const char* kWriteFailed = "Не удалось записать файл";
@@ -279,9 +280,9 @@ BuildOutcome Failed(BuildMessage message) {
     return {BuildStatus::Failed, std::move(message)};
 }
 
-// Pass 1: the cleaned words of the source, one a line.
-void CleanSource(int source, const std::string& source_path, ScratchFile& list,
-                 const CharClass& filter, BuildProgress& progress) {
+// Pass 1: the cleaned words of the source, one a line. Gives how many were written.
+std::uint64_t CleanSource(int source, const std::string& source_path, ScratchFile& list,
+                          const CharClass& filter, BuildProgress& progress) {
     const std::uint64_t size = SizeOf(source, source_path);
     PassGauge gauge = PassGauge::Cleaning(size);
     progress.Stage({BuildPass::Cleaning, gauge.Percent(), 0, size});
@@ -289,18 +290,21 @@ void CleanSource(int source, const std::string& source_path, ScratchFile& list,
     WordCleaner cleaner(filter);
     TextLineReader reader(source, source_path);
     BufferedWriter out(list.File().Get(), list.Path());
+    std::uint64_t words = 0;
     while (!reader.AtEnd()) {
         progress.Line({BuildPass::Cleaning, gauge.Percent(), reader.Position(), size});
         const TextLine line = reader.ReadLine();
         gauge.Add(line.length);
         for (std::string_view word : cleaner.Line(line.text)) {
             out.AppendLine(word);
+            ++words;
         }
     }
     out.Flush();
     CloseWritten(list.File(), list.Path());
     gauge.Fill();
     progress.Stage({BuildPass::Cleaning, gauge.Percent(), reader.Position(), size});
+    return words;
 }
 
 // Pass 2: one record for each line of the word list.
@@ -434,9 +438,6 @@ bool CopyFileBlocks(const std::string& source, const std::string& dest,
 BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBuildFiles& files,
                            BuildProgress& progress) {
     const LanguageData& data = DataFor(language);
-    state.WordFile.Assign(files.base);
-    state.ActiveCharClass = *data.filter;
-
     int err = 0;
     Fd source = OpenForReading(files.source, Accept::AnythingButAFolder, err);
     if (!source) {
@@ -447,8 +448,13 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
         return Failed({W(kListCreateFailed), {}, ReasonFor(err)});
     }
 
-    CleanSource(source.Get(), files.source, list, state.ActiveCharClass, progress);
+    const std::uint64_t words_found =
+        CleanSource(source.Get(), files.source, list, *data.filter, progress);
     source = Fd();
+    if (words_found == 0) {
+        // An empty base would take the place of the user's words, and its backup next time.
+        return Failed({W(kNoWords), files.source, {}});
+    }
 
     Fd words = list.Reopen(err);
     if (!words) {
@@ -473,7 +479,11 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
     if ((err = list.Remove()) != 0) {
         progress.Notice({W(kListRemoveFailed), {}, ReasonFor(err)}, NoticeStyle::PlainBox);
     }
-    state.WordFile.OpenForReading(files.base);
+    // Only a complete build changes the exercise's state.
+    WordListFile opened;
+    opened.OpenForReading(files.base);
+    state.WordFile = std::move(opened);
+    state.ActiveCharClass = *data.filter;
     state.SentenceStart = true;
     return {};
 }

@@ -106,13 +106,13 @@ struct BuildOutcome {
     BuildMessage message;  // when Failed: to be shown in an error box
 };
 
-// Points WordFile at the base without opening it and puts the language's filter into
-// ActiveCharClass, then builds. Pass 1 takes the filter from ActiveCharClass as it starts.
-// Done: the base holds the new words, WordFile is open for reading on it and SentenceStart is
-// true. Failed: the message says why; the old base is whole. Input/output errors while the
-// passes run, and a failure to open the new base for reading, throw IoError; the old base is
-// whole then as well, unless the new one has already replaced it. Exceptions from `progress`
-// end the build the same way.
+// Builds the base of `language`; pass 1 cleans with the language's filter. Done: the base holds
+// the new words, WordFile is open for reading on it, ActiveCharClass holds the filter and
+// SentenceStart is true. Failed: the message says why; the old base and its backup are whole
+// (also when the text holds no usable word). Input/output errors while the passes run, and a
+// failure to open the new base for reading, throw IoError; the old base is whole then as well,
+// unless the new one has already replaced it. Exceptions from `progress` end the build the
+// same way. A build that is not done leaves `state` as it was.
 BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBuildFiles& files,
                            BuildProgress& progress);
 

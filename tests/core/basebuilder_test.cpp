@@ -22,7 +22,6 @@
 #include "core/ioerror.h"
 #include "core/random.h"
 #include "core/textclean.h"
-#include "core/wordline.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -223,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         // "рёёё" is valid UTF-8 too: the word list must not be taken for it.
         TextRow{"WordListIsNeverConverted", kRus, W("Рёёё"), {W("рёёё")}},
         TextRow{"CarriageReturnInsideAWordIsDropped", kRus, W("до\rм"), {W("дом")}},
-        TextRow{"CtrlZEndsTheText", kRus, W("дом\x1A") + W("кот"), {W("дом")}},
-        TextRow{"NoWordOfThreeLetters", kRus, W("1 2 ab, 12 я ты"), {}}),
+        TextRow{"CtrlZEndsTheText", kRus, W("дом\x1A") + W("кот"), {W("дом")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuilderTest, SuccessLeavesTheBaseOpenAndNoTemporaryFile) {
@@ -248,13 +246,6 @@ TEST_F(BuilderTest, SuccessLeavesTheBaseOpenAndNoTemporaryFile) {
     EXPECT_EQ(progress_.stages[1].percent, 100);
     EXPECT_EQ(progress_.stages[2].pass, BuildPass::Packing);
     EXPECT_EQ(progress_.stages[2].percent, 0);
-}
-
-TEST_F(BuilderTest, TextWithoutWordsGivesAnEmptyBaseThatFailsAtTheFirstWord) {
-    ASSERT_EQ(Build(W("12, ab!")).status, BuildStatus::Done);
-    EXPECT_EQ(fs::file_size(Files().base), 0u);
-    Random random(1);
-    EXPECT_THROW(MakeWordLine(state_, random, Punctuation::Off, 0), IoError);
 }
 
 TEST_F(BuilderTest, EachBuildReplacesTheBackup) {
@@ -317,6 +308,10 @@ TEST_P(EndingFailure, ShowsTheMessageAndChangesNothing) {
             }
         };
     }
+    // The exercise that runs: a character class, and a word file open on a file of its own.
+    const std::string running_words = temp_.Write("words.dat", Records({W("слог")}));
+    state_.WordFile.OpenForReading(running_words);
+    state_.ActiveCharClass = RusABCsmall;
     const auto before = Snapshot(temp_.Path());
 
     const BuildOutcome outcome = BuildWordBase(state_, Language::Russian, files, progress_);
@@ -335,9 +330,11 @@ TEST_P(EndingFailure, ShowsTheMessageAndChangesNothing) {
     }
     EXPECT_EQ(notices, expected_notices);
     EXPECT_EQ(!progress_.stages.empty(), GetParam().window_shown);
-    EXPECT_FALSE(state_.WordFile.IsOpen());
-    EXPECT_EQ(state_.WordFile.Path(), files.base);
-    EXPECT_EQ(state_.ActiveCharClass, RusBaseFilter);
+    // The exercise goes on as it was.
+    EXPECT_TRUE(state_.WordFile.IsOpen());
+    EXPECT_EQ(state_.WordFile.Path(), running_words);
+    EXPECT_EQ(state_.ActiveCharClass, RusABCsmall);
+    EXPECT_FALSE(state_.SentenceStart);
     // What the test itself put in the way stays, and nothing else changed.
     if (impostor) {
         EXPECT_TRUE(fs::is_directory(*impostor)) << *impostor;
@@ -368,6 +365,15 @@ INSTANTIATE_TEST_SUITE_P(
                   Reason(ENOENT),
                   {},
                   false},
+        // An empty base would replace the user's words, and its backup on the next try.
+        EndingRow{
+            "NoWordInTheText",
+            [](const auto& t, auto&) { t.Write("source.txt", W("1 2 ab, 12 я ты\r\n")); },
+            nullptr,
+            [](const auto& f) { return "В файле нет ни одного слова для базы:\n\r" + f.source; },
+            "",
+            {},
+            true},
         EndingRow{"SourceIsAFolder",
                   [](const auto& t, auto& f) { f.source = t.File("Ex"); },
                   nullptr,
