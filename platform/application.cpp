@@ -1,8 +1,5 @@
 #include "platform/application.h"
 
-#include <exception>
-
-#include "core/ioerror.h"
 #include "platform/errorbox.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
@@ -12,13 +9,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const IoError& error) {
-        ShowErrorBox(IoErrorText(error));
-    } catch (const std::exception& error) {
-        ShowErrorBox(QStringLiteral("Внутренняя ошибка программы:\n\r") +
-                     QString::fromUtf8(error.what()));
     } catch (...) {
-        ShowErrorBox(QStringLiteral("Внутренняя ошибка программы."));
+        ShowCaughtFailure();
     }
     return false;
 }

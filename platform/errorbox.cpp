@@ -3,15 +3,42 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <exception>
 
 #include "core/ioerror.h"
 #include "platform/text.h"
 
+namespace {
+
+QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QWidget* parent,
+                                    const char* name) {
+    QMessageBox box(icon, QStringLiteral("Калвекс"), BoxText(text), buttons, parent);
+    box.setObjectName(QLatin1String(name));
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
 void ShowErrorBox(const QString& text, QWidget* parent) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Калвекс"), text, QMessageBox::Ok,
-                    parent);
-    box.setObjectName("ErrorBox");
-    box.exec();
+    ShowBox(QMessageBox::Critical, text, QMessageBox::Ok, parent, "ErrorBox");
+}
+
+void ShowPlainBox(const QString& text, QWidget* parent) {
+    ShowBox(QMessageBox::NoIcon, text, QMessageBox::Ok, parent, "PlainBox");
+}
+
+Answer AskOkCancel(const QString& text, QWidget* parent) {
+    return ShowBox(QMessageBox::Information, text, QMessageBox::Ok | QMessageBox::Cancel, parent,
+                   "QuestionBox") == QMessageBox::Ok
+               ? Answer::Ok
+               : Answer::Cancel;
+}
+
+QString BoxText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    return shown;
 }
 
 QString IoErrorText(const IoError& error) {
@@ -19,4 +46,28 @@ QString IoErrorText(const IoError& error) {
     return ToQ(error.Operation()) + QStringLiteral(" \u00AB") +
            QFile::decodeName(QByteArray::fromStdString(error.Path())) +
            QStringLiteral("\u00BB.\n\r") + ToQ(error.Reason()) + QStringLiteral(".");
+}
+
+void ShowCaughtFailure(QWidget* parent) {
+    try {
+        throw;
+    } catch (const IoError& error) {
+        ShowErrorBox(IoErrorText(error), parent);
+    } catch (const std::exception& error) {
+        ShowErrorBox(
+            QStringLiteral("Внутренняя ошибка программы:\n\r") + QString::fromUtf8(error.what()),
+            parent);
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Внутренняя ошибка программы."), parent);
+    }
+}
+
+bool RunCommand(const std::function<void()>& command, QWidget* parent) {
+    try {
+        command();
+        return true;
+    } catch (...) {
+        ShowCaughtFailure(parent);
+        return false;
+    }
 }

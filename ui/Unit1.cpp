@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
@@ -74,14 +73,15 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimerInterval);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, [this] { Run(&TForm1::Timer1Timer); });
     Timer1->start();
 
-    options_.SetRandomWordsCommand([this] { mnuTypeRandWordsClick(); });
-    options_.SetHelpCommand([this] { ShowHelpTopic(HelpFile(), 2); });
+    options_.SetRandomWordsCommand([this] { Run(&TForm1::mnuTypeRandWordsClick); });
+    options_.SetHelpCommand([this] { RunCommand([this] { ShowHelpTopic(HelpFile(), 2); }, this); });
     // F1 opens the help on the main window.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this] { ShowHelpTopic(HelpFile(), 1); });
+    connect(f1, &QShortcut::activated, this,
+            [this] { RunCommand([this] { ShowHelpTopic(HelpFile(), 1); }, this); });
 
     FontDialog1 = new TLineFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
@@ -99,10 +99,14 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
             action->setChecked(!checked);
         }
         if (handler) {
-            (this->*handler)();
+            Run(handler);
         }
     });
     return action;
+}
+
+bool TForm1::Run(void (TForm1::*command)()) {
+    return RunCommand([this, command] { (this->*command)(); }, this);
 }
 
 void TForm1::BuildMenu() {
@@ -221,7 +225,15 @@ void TForm1::ApplyLineColours() {
 }
 
 void TForm1::FormCreate() {
+    // Each step is a command of its own: a failure is shown, and start-up goes on with the next
+    // step in the state of that moment.
     random_.SeedFromClock();
+    Run(&TForm1::ReadUserSection);
+    Run(&TForm1::ResumeExercise);
+    Run(&TForm1::ResetStatistics);
+}
+
+void TForm1::ReadUserSection() {
     const IniFile file(QFile::encodeName(SettingsPath()).toStdString());
     const UserSettings user = ReadUserSettings(file);
     mnuLangRus->setChecked(user.rus);
@@ -234,8 +246,6 @@ void TForm1::FormCreate() {
     QFont line_font = Edit1->font();
     line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_font.family()))));
     Edit1->setFont(line_font);
-    ResumeExercise();
-    ResetStatistics();
 }
 
 QString TForm1::SettingsPath() const {
@@ -313,9 +323,7 @@ Language TForm1::CurrentLanguage() const {
 
 void TForm1::ResumeExercise() {
     if (auto text = FontRecommendation(FromQ(Edit1->font().family()))) {
-        const auto answer = QMessageBox::information(this, QStringLiteral("Калвекс"), ToQ(*text),
-                                                     QMessageBox::Ok | QMessageBox::Cancel);
-        if (answer == QMessageBox::Ok) {
+        if (AskOkCancel(ToQ(*text), this) == Answer::Ok) {
             mnuChooseFontClick();
         }
     }
@@ -351,7 +359,8 @@ void TForm1::ResumeExercise() {
 }
 
 void TForm1::mnuExitClick() {
-    QApplication::quit();
+    // Leaves at once: no window is asked to close, so nothing is written.
+    QCoreApplication::exit(0);
 }
 
 void TForm1::mnuCryptABCsmallClick() {
@@ -456,7 +465,7 @@ class BuildWindow : public BuildProgress {
         if (style == NoticeStyle::ErrorBox) {
             ShowErrorBox(MessageText(message), main_);
         } else {
-            QMessageBox::information(main_, QStringLiteral("Калвекс"), MessageText(message));
+            ShowPlainBox(MessageText(message), main_);
         }
     }
 
@@ -482,8 +491,11 @@ void TForm1::mnuLoadFromFileClick() {
     OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a file that does not exist is taken and reported when it fails to open.
     OpenDialog1.setFileMode(QFileDialog::AnyFile);
+    // Each entry shows its caption; the patterns that match are in its last brackets, hidden.
+    // "*.*" would match only names with a dot, so all files are matched by "*".
+    OpenDialog1.setOption(QFileDialog::HideNameFilterDetails);
     OpenDialog1.setNameFilters(
-        {QStringLiteral("Текстовой файл (*.txt)"), QStringLiteral("Все файлы (*.*)")});
+        {QStringLiteral("Текстовой файл (*.txt) (*.txt)"), QStringLiteral("Все файлы (*.*) (*)")});
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) {
         return;
     }
@@ -492,8 +504,13 @@ void TForm1::mnuLoadFromFileClick() {
     building_ = true;
     struct BuildEnd {
         TForm1* form;
+        bool completed = false;
         ~BuildEnd() {
             form->building_ = false;
+            if (!completed) {
+                // The exercise that ran goes on: its line replaces the wait text.
+                form->ShowLine();
+            }
             if (form->close_after_build_) {
                 form->close_after_build_ = false;
                 QTimer::singleShot(0, form, &QWidget::close);
@@ -505,15 +522,20 @@ void TForm1::mnuLoadFromFileClick() {
         state_, language, BaseFilesFor(language, QFile::encodeName(app_dir_).toStdString(), source),
         progress);
     if (outcome.status == BuildStatus::Failed) {
+        ShowLine();
         ShowErrorBox(MessageText(outcome.message), this);
         return;
     }
+    end.completed = true;
     MakeWordLine();
     ResetStatistics();
 }
 
 void TForm1::OpenWordFile(const QString& path) {
-    state_.WordFile.OpenForReading(QFile::encodeName(path).toStdString());
+    // The new file is opened first: when that fails, the exercise that runs keeps its file.
+    WordListFile opened;
+    opened.OpenForReading(QFile::encodeName(path).toStdString());
+    state_.WordFile = std::move(opened);
 }
 
 void TForm1::MakeWordLine() {
@@ -614,10 +636,10 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         ClassifyKey(layout_, event->nativeScanCode(), mods, event->text().toStdU32String());
     switch (input.Kind) {
         case KeyInputKind::Char:
-            FormKeyPress(input.Code);
+            RunCommand([this, &input] { FormKeyPress(input.Code); }, this);
             break;
         case KeyInputKind::Foreign:
-            FormKeyPress(std::nullopt);
+            RunCommand([this] { FormKeyPress(std::nullopt); }, this);
             break;
         case KeyInputKind::None:
         case KeyInputKind::Command:

@@ -94,6 +94,10 @@ class TForm1 : public QMainWindow {
 
   private:
     void FormCreate();
+    void ReadUserSection();
+    // Runs a command of this window at the boundary of an event: a failure is shown in the
+    // error box and ends only that command. False when it failed.
+    bool Run(void (TForm1::*command)());
     // Writes the user's settings; false when the file could not be written.
     bool FormClose();
     QString SettingsPath() const;

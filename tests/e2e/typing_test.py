@@ -151,7 +151,9 @@ class MainWindow:
                 continue
             for j in range(app.get_child_count()):
                 frame = app.get_child_at_index(j)
-                if frame is not None and frame.get_name() == WINDOW_TITLE:
+                # Message boxes carry the same title; the main window is the frame.
+                if (frame is not None and frame.get_name() == WINDOW_TITLE
+                        and frame.get_role() == self.atspi.Role.FRAME):
                     return frame
         return None
 
@@ -294,25 +296,25 @@ def in_session(program):
 
 
 def on_alarm(signum, frame):
-    raise Failure(f"the test did not finish within {TOTAL_SECONDS} s")
+    raise Failure("the test did not finish in the time it has")
 
 
 def on_signal(signum, frame):
     raise Failure(f"stopped by signal {signum}")
 
 
-def run_session(program):
-    """Runs this script again inside a private D-Bus session; the accessibility bus and the
+def run_session(program, script, seconds):
+    """Runs `script` again inside a private D-Bus session; the accessibility bus and the
     registry that the session starts end with it, and whatever is left of the process group
     is killed on every path."""
     env = dict(os.environ, **{IN_SESSION: "1"})
     session = subprocess.Popen(
-        ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), program],
+        ["dbus-run-session", "--", sys.executable, os.path.abspath(script), program],
         env=env, start_new_session=True)
     try:
-        return session.wait(timeout=TOTAL_SECONDS + 5)
+        return session.wait(timeout=seconds + 5)
     except subprocess.TimeoutExpired:
-        print(f"FAIL: the D-Bus session did not end within {TOTAL_SECONDS + 5} s")
+        print(f"FAIL: the D-Bus session did not end within {seconds + 5} s")
         return 1
     except Failure as failure:
         print(f"FAIL: {failure}")
@@ -325,10 +327,11 @@ def run_session(program):
         session.wait()
 
 
-def main():
+def main(checks=in_session, name="typing", script=__file__, seconds=TOTAL_SECONDS):
+    """Runs `checks`(program) inside a session of its own, within `seconds`."""
     sys.stdout.reconfigure(line_buffering=True)
     if len(sys.argv) != 2:
-        sys.exit("usage: typing_test.py path/to/Kalvexo")
+        sys.exit(f"usage: {os.path.basename(script)} path/to/Kalvexo")
     program = os.path.abspath(sys.argv[1])
     if not os.access(program, os.X_OK):
         print(f"FAIL: {program} is not an executable file")
@@ -339,17 +342,17 @@ def main():
         require_atspi_for_python()
         if os.environ.get(IN_SESSION) == "1":
             signal.signal(signal.SIGALRM, on_alarm)
-            signal.alarm(TOTAL_SECONDS)
-            sys.exit(in_session(program))
+            signal.alarm(seconds)
+            sys.exit(checks(program))
         for tool in ["Xvfb", "xdotool", "dbus-run-session"]:
             if shutil.which(tool) is None:
                 raise Skip(f"{tool} is not installed (scripts/setup.sh installs it)")
-        code = run_session(program)
+        code = run_session(program, script, seconds)
     except Skip as reason:
         print(f"SKIP: {reason}")
         sys.exit(SKIP)
     if code == 0:
-        print("e2e typing: all passed")
+        print(f"e2e {name}: all passed")
     sys.exit(code)
 
 

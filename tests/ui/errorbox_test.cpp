@@ -59,6 +59,9 @@ class ErrorBoxTest : public QObject {
         QVERIFY2(text.contains("Не удалось открыть файл"), qPrintable(text));
         QVERIFY2(text.contains("/tmp/Ex/Слоги.dat"), qPrintable(text));
         QVERIFY2(text.contains(reason), qPrintable(text));
+        // The file's line and the reason's line: one line break between them on screen.
+        QVERIFY2(text.contains(QStringLiteral("Слоги.dat\u00BB.\n") + reason), qPrintable(text));
+        QVERIFY2(!text.contains(u'\r'), qPrintable(text));
 
         // The next event is handled as usual.
         thrower.action = [] {};

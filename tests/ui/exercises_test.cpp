@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <set>
 
 #include "core/ioerror.h"
@@ -157,21 +158,49 @@ class ExercisesTest : public uitest::MainWindowCase {
         QCOMPARE(form_->Label1->text(), QStringLiteral("Всего букв: %1").arg(line.size()));
     }
 
+    // The command fails before anything changes: the error box, and the exercise that ran goes
+    // on with its own file.
+    void missingSyllableFileEndsTheCommandBeforeAnythingChanges_data() {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QStringList>("words");  // of the next line; empty for digits
+        QTest::newRow("Russian words")
+            << false << "mnuTypeRandWords" << QStringList{"кот", "дом", "лес"};
+        QTest::newRow("English words")
+            << true << "mnuTypeRandWords" << QStringList{"cat", "dog", "sun"};
+        QTest::newRow("English digits") << true << "mnuCryptFigures" << QStringList{};
+    }
     void missingSyllableFileEndsTheCommandBeforeAnythingChanges() {
+        QFETCH(bool, english);
+        QFETCH(QString, running);
+        QFETCH(QStringList, words);
         QFile::remove(app_ + "Ex/2.dat");
-        form_->mnuCryptFigures->trigger();
-        form_->mnuLangEng->trigger();
-        const QString line = form_->Edit1->text();
-        try {
-            form_->mnuSlogCloseThreeClick();
-            QFAIL("no error");
-        } catch (const IoError& e) {
-            QCOMPARE(QFile::decodeName(QByteArray::fromStdString(e.Path())), app_ + "Ex/2.dat");
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        if (english) {
+            form_->mnuLangEng->trigger();
         }
-        QVERIFY(form_->mnuLangEng->isChecked());
-        QCOMPARE(int(form_->State().ExerciseCode), 3);
+        form_->findChild<QAction*>(running)->trigger();
+        const int code = form_->State().ExerciseCode;
+        const QString line = form_->Edit1->text();
+        BoxAnswerer boxes({QMessageBox::Ok});
+        form_->mnuSlogCloseThree->trigger();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.front().contains(app_ + "Ex/2.dat"), qPrintable(boxes.texts.front()));
+        QCOMPARE(form_->mnuLangEng->isChecked(), english);
+        QCOMPARE(int(form_->State().ExerciseCode), code);
         QCOMPARE(form_->Edit1->text(), line);
-        QVERIFY(!form_->State().WordFile.IsOpen());
+        for (QChar c : line) {
+            TypeChar(form_, c);
+        }
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(form_->State().CursorPos, 1);
+        for (const QString& w : form_->Edit1->text().split(u' ')) {
+            const bool digits =
+                std::all_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
+            QVERIFY2(words.isEmpty() ? digits : words.contains(w),
+                     qPrintable(form_->Edit1->text()));
+        }
     }
 
     void aWordFileThatFailsMidExerciseLeavesNoLineToType() {
@@ -208,10 +237,21 @@ class ExercisesTest : public uitest::MainWindowCase {
         QCoreApplication::processEvents();
         QCOMPARE(answer.texts.size(), boxes);
         if (boxes) {
-            QVERIFY(answer.texts.front().startsWith(
-                "По умолчанию, должен использоваться шрифт\n\r\"Lucida Console\". "));
-            QVERIFY(answer.texts.front().contains("шрифт: " + face + ". Не хотите"));
-            QVERIFY(answer.texts.front().endsWith("(методом тыка - какой понравиться)."));
+            // Each line feed + carriage return of the text is one line break on screen.
+            QCOMPARE(answer.texts.front(),
+                     "По умолчанию, должен использоваться шрифт\n"
+                     "\"Lucida Console\". У вас используется по умолчанию на эту программу\n"
+                     "шрифт: " +
+                         face +
+                         ". Не хотите ли выбрать шрифт для\n"
+                         "использования его в программе.\n"
+                         " Вы можете выбрать шрифтв любое время, выбрав его в "
+                         "\"Настройки\\Выбрать шрифт...\"\n"
+                         "Я рекомендую вам выбрать \"Lucida Console\", если он конечно\n"
+                         "установлен в вашей системе. Если его нет, то выбирайте любой из\n"
+                         "предоставленных (методом тыка - какой понравиться).");
+            QCOMPARE(answer.icons.front(), QMessageBox::Information);
+            QCOMPARE(answer.button_counts.front(), 2);
         }
         // Cancelled or not, the exercise starts again in the new language.
         QCOMPARE(form_->Edit1->font().family(), face);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -119,12 +120,70 @@ class StartupTest : public uitest::MainWindowCase {
         QVERIFY(form_->isVisible());
     }
 
+    // "Выход" on the shown window ends the program at once, closes no window and writes
+    // nothing, also where the settings could not be written.
+    void exitWritesNothing_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable folder") << true;
+        QTest::newRow("folder gone") << false;
+    }
     void exitWritesNothing() {
+        QFETCH(bool, writable);
         Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        if (!writable) {
+            QVERIFY(QDir(app_).removeRecursively());
+        }
+        BoxAnswerer boxes({QMessageBox::Ok});
         QTimer::singleShot(0, form_->mnuExit, &QAction::trigger);
         QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
         QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(form_->isVisible());
         QVERIFY(!QFile::exists(app_ + "Kalvexo.ini"));
+    }
+
+    // A stored exercise whose file fails: the error box, then the window with reset counters,
+    // and every command works.
+    void startUpWithAFailingExercise_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<bool>("removed");  // else emptied
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("random words on an empty base")
+            << QByteArray("[User]\r\nCodeProcess=8\r\n") << "Ex/BaseRus.dat" << false
+            << "Чтение за концом файла";
+        QTest::newRow("syllables without their file")
+            << QByteArray("[User]\r\nCodeProcess=5\r\n") << "Ex/1.dat" << true
+            << "Нет такого файла или каталога";
+    }
+    void startUpWithAFailingExercise() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, broken);
+        QFETCH(bool, removed);
+        QFETCH(QString, reason);
+        WriteIni(ini);
+        const QString path = app_ + broken;
+        if (removed) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            QVERIFY(QFile::resize(path, 0));
+        }
+        BoxAnswerer boxes({QMessageBox::Ok});
+        Make();
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QVERIFY2(boxes.texts.front().contains(path), qPrintable(boxes.texts.front()));
+        QVERIFY2(boxes.texts.front().contains(reason), qPrintable(boxes.texts.front()));
+        QCOMPARE(form_->Edit1->text(), QString());
+        QCOMPARE(form_->Label1->text(), QStringLiteral("Всего букв:  0"));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        form_->mnuCryptFigures->trigger();
+        QCOMPARE(int(form_->State().ExerciseCode), 3);
+        QVERIFY(!form_->Edit1->text().isEmpty());
+        QCOMPARE(boxes.texts.size(), 1);
     }
 
   private:
