@@ -4,9 +4,11 @@
 
 #include "core/ioerror.h"
 #include "platform/errorbox.h"
+#include "platform/qttranslations.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Kalvexo"));
+    InstallQtTranslations();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

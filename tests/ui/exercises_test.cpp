@@ -201,7 +201,7 @@ class ExercisesTest : public uitest::MainWindowCase {
     void fontRecommendation() {
         QFETCH(QString, face);
         QFETCH(int, boxes);
-        form_->Edit1->setFont(QFont(face, 16));
+        form_->SetLineFont(QFont(face, 16));
         BoxAnswerer answer({QMessageBox::Cancel});
         form_->mnuCryptVowel->trigger();
         form_->mnuLangEng->trigger();
@@ -214,7 +214,7 @@ class ExercisesTest : public uitest::MainWindowCase {
             QVERIFY(answer.texts.front().endsWith("(методом тыка - какой понравиться)."));
         }
         // Cancelled or not, the exercise starts again in the new language.
-        QCOMPARE(form_->Edit1->font().family(), face);
+        QCOMPARE(form_->LineFace(), face);
         QCOMPARE(int(form_->State().ExerciseCode), 2);
         for (QChar c : form_->Edit1->text()) {
             QVERIFY(c == u' ' || QStringLiteral("aeijoquy").contains(c));
