@@ -1,5 +1,7 @@
 # make run   - set up, build and start the program from the build folder
-# make test  - set up, build and run every test (windows on Qt's offscreen platform)
+# make test  - set up, build and run every test (windows on Qt's offscreen platform) with the
+#              fonts the set-up installs; TEST_FONTS=scripts/fontconfig/dejavu-only.conf runs them
+#              as on a fresh Debian with DejaVu alone
 # make check - the whole suite again, built with AddressSanitizer and UBSan, in its own folder
 # make install - build and install for the current user: ~/.local/opt/Kalvexo and a menu entry
 

@@ -43,8 +43,8 @@ QString FirstInstalledFace(const QStringList& requested, const QFont& fallback) 
 }  // namespace
 
 bool FaceInstalled(const QString& face) {
-    // Not QFontDatabase::hasFamily: that one also accepts every name fontconfig stands another
-    // face in for.
+    // Not QFontDatabase::hasFamily: that one also accepts names such as "monospace" that
+    // fontconfig replaces by another face.
     return !face.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive);
 }
 

@@ -199,6 +199,7 @@ void TForm1::BuildControls() {
     const int lefts[] = {8, 184, 360, 536, 792};
     const std::string longest[] = {LettersText(999'999), ErrorsText(999'999),
                                    ErrorPercentText(1, 1, decimal_separator_).value_or(""),
+                                   // 8 333 keys in five seconds: 99 996 a minute
                                    SpeedText(8'333, kTimerInterval, decimal_separator_)};
     QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4};
     std::vector<std::pair<QWidget*, int>> rooms;
