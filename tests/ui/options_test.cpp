@@ -82,6 +82,16 @@ class OptionsTest : public QObject {
                                 .arg(QFontInfo(widget->font()).family())
                                 .arg(widget->font().stretch())));
         QVERIFY2(widget->rect().contains(caption.place), qPrintable(control));
+        // The room the control itself asks for, hinting and all (a button asks for margins
+        // beyond its caption).
+        if (!qobject_cast<const QPushButton*>(widget)) {
+            const int asked =
+                std::max(widget->sizeHint().width(), widget->minimumSizeHint().width());
+            QVERIFY2(asked <= widget->width(), qPrintable(QStringLiteral("%1 asks for %2 of %3")
+                                                              .arg(control)
+                                                              .arg(asked)
+                                                              .arg(widget->width())));
+        }
     }
 
     // Controls side by side in one parent never share a pixel, and each stays inside the frame
