@@ -1,5 +1,7 @@
 # make run   - set up, build and start the program from the build folder
-# make test  - set up, build and run every test (windows on Qt's offscreen platform)
+# make test  - set up, build and run every test (windows on Qt's offscreen platform) with the
+#              fonts the set-up installs; TEST_FONTS=scripts/fontconfig/dejavu-only.conf runs them
+#              as on a fresh Debian with DejaVu alone
 # make check - the whole suite again, built with AddressSanitizer and UBSan, in its own folder
 # make install - build and install for the current user: ~/.local/opt/Kalvexo and a menu entry
 
@@ -8,6 +10,9 @@ CHECK_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The fonts the tests see: those the set-up installs. Give scripts/fontconfig/dejavu-only.conf
+# to run them as on a fresh Debian before the set-up.
+TEST_FONTS ?= scripts/fontconfig/setup-fonts.conf
 
 .PHONY: all setup configure build run test check fuzz bench install clean
 
@@ -17,7 +22,8 @@ setup:
 	@sh scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKALVEXO_TEST_FONTCONFIG=$(abspath $(TEST_FONTS)) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +35,8 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 check: setup
-	@cmake -S . -B $(CHECK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEXO_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(CHECK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVEXO_SANITIZE=ON \
+		-DKALVEXO_TEST_FONTCONFIG=$(abspath $(TEST_FONTS)) >/dev/null
 	@cmake --build $(CHECK_BUILD) -j $(JOBS)
 	cd $(CHECK_BUILD) && QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

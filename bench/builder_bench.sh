@@ -4,7 +4,7 @@
 # alternating the two; then the cost of the per-line progress call (a no-op against a little
 # work per line), and the peak memory of a build from a 1 GB file that is one single line.
 #
-# Usage: bench/builder_bench.sh [BUILD_DIR]     (default /work/main/build-bench)
+# Usage: bench/builder_bench.sh [BUILD_DIR]     (default build-bench in this checkout)
 #   KALVEXO_BENCH_RUNS=N    counted runs of each command (default 3; the median is reported)
 #   KALVEXO_BENCH_MB=N      size of the texts (default 100)
 #   KALVEXO_BENCH_LINE_MB=N size of the single-line file (default 1024)
@@ -21,7 +21,9 @@ readonly LINE_MB="${KALVEXO_BENCH_LINE_MB:-1024}"
 readonly TIME_TARGET=2.0  # build / wc -w, at most
 
 src_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${1:-/work/main/build-bench}"
+build_dir="${1:-$src_dir/build-bench}"
+# The fonts the set-up installs and no others, as on a fresh machine (KALVEXO_BENCH_FONTS to change).
+export FONTCONFIG_FILE="${KALVEXO_BENCH_FONTS:-$src_dir/scripts/fontconfig/setup-fonts.conf}"
 
 die() {
     echo "builder_bench.sh: $*" >&2

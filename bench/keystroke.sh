@@ -2,14 +2,16 @@
 # Keystroke benchmark: bench/keystroke_bench typed into the real main window twice, once on
 # Qt's offscreen platform and once on a private Xvfb with the xcb platform.
 #
-# Usage: bench/keystroke.sh [BUILD_DIR] [KEYSTROKES]   (default /work/main/build-kbench, 10000)
+# Usage: bench/keystroke.sh [BUILD_DIR] [KEYSTROKES]   (default build-kbench in this checkout, 10000)
 # Exits 0 when both runs measured, whether or not the targets were met; non-zero when the build
 # or a run failed.
 
 set -euo pipefail
 
 src_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${1:-/work/main/build-kbench}"
+build_dir="${1:-$src_dir/build-kbench}"
+# The fonts the set-up installs and no others, as on a fresh machine (KALVEXO_BENCH_FONTS to change).
+export FONTCONFIG_FILE="${KALVEXO_BENCH_FONTS:-$src_dir/scripts/fontconfig/setup-fonts.conf}"
 keystrokes="${2:-10000}"
 
 die() {

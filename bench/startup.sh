@@ -4,7 +4,7 @@
 # Both run alternately on a private Xvfb; bench/firstpaint launches each one and watches the
 # screen from outside. Reports medians and the ratios real/bare against the targets.
 #
-# Usage: bench/startup.sh [BUILD_DIR]     (default /work/main/build-bench)
+# Usage: bench/startup.sh [BUILD_DIR]     (default build-bench in this checkout)
 #        KALVEXO_BENCH_RUNS=N changes the number of counted runs of each program (default 5).
 # Exits 0 when the measurement worked, whether or not the targets were met; non-zero when it did
 # not (build failed, no X server, a program never painted).
@@ -22,7 +22,9 @@ readonly BARE_TITLE="BareWindow"
 readonly LINE_STRIP="72,43"
 
 src_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${1:-/work/main/build-bench}"
+build_dir="${1:-$src_dir/build-bench}"
+# The fonts the set-up installs and no others, as on a fresh machine (KALVEXO_BENCH_FONTS to change).
+export FONTCONFIG_FILE="${KALVEXO_BENCH_FONTS:-$src_dir/scripts/fontconfig/setup-fonts.conf}"
 
 die() {
     echo "startup.sh: $*" >&2

@@ -12,5 +12,8 @@ class QWidget;
 QFont DesignedDialogFont();
 
 // Condenses `window`'s font as far as the widest of `texts` needs: each pair is a widget and
-// the width its text may take. Nothing changes when every text fits.
+// the width it may take (its size hint must fit). Nothing changes when every text fits.
 void CondenseToFit(QWidget* window, const std::vector<std::pair<QWidget*, int>>& texts);
+
+// The same for widgets that share no window of their own: each gets the one condensed font.
+void CondenseEachToFit(const std::vector<std::pair<QWidget*, int>>& texts);

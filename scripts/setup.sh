@@ -6,11 +6,11 @@ set -e
 PACKAGES="build-essential cmake pkg-config ninja-build \
 qt6-base-dev qt6-base-dev-tools libgl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
-libcanberra-dev libjpeg62-turbo-dev \
+libcanberra-dev libjpeg62-turbo-dev libfontconfig-dev \
 clang libclang-rt-14-dev \
 xvfb xauth xdotool x11-utils libx11-dev \
 at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 \
-fonts-dejavu-core python3"
+fonts-dejavu-core fonts-liberation2 qt6-translations-l10n python3"
 
 missing=""
 for p in $PACKAGES; do

@@ -13,6 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/settings.h"
+#include "platform/fixedpitch.h"
+
 namespace {
 
 // Characters of very different widths in both alphabets; a fixed-pitch face draws them alike.
@@ -148,6 +151,15 @@ QStringList TLineFontDialog::OfferedFamilies() {
         }
         seen.insert(family);
     }
+    // The face the program recommends is listed wherever a fixed-pitch face stands in for it,
+    // so following the recommendation is always possible.
+    const QString recommended = QString::fromLatin1(settings::kFont.default_value);
+    if (!seen.contains(recommended) && Qualifies(TraitsOf(FixedPitchStandIn(recommended)))) {
+        const auto after = std::find_if(offered.begin(), offered.end(), [&](const QString& f) {
+            return f.compare(recommended, Qt::CaseInsensitive) > 0;
+        });
+        offered.insert(after, recommended);
+    }
     return offered;
 }
 
@@ -196,6 +208,9 @@ void TLineFontDialog::Prepare() {
 QFont TLineFontDialog::Chosen() const {
     QFont font(FamilyList->currentItem() ? FamilyList->currentItem()->text() : font_.family());
     font.setPointSize(kPointSize);
+    // A face that is not installed is drawn with a fixed-pitch one, as on the line.
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
     const int style = std::max(StyleList->currentRow(), 0);
     font.setBold(style == kBold || style == kBoldItalic);
     font.setItalic(style == kItalic || style == kBoldItalic);

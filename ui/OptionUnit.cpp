@@ -138,7 +138,9 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     setTabOrder(edCommaPercents, btHelp);
 
     // Where the desktop's face is wider, every caption still fits its designed place.
-    CondenseToFit(this, {{SoundCheckBox, SoundCheckBox->width()},
+    CondenseToFit(this, {{SoundGroupBox, SoundGroupBox->width()},
+                         {GroupBox2, GroupBox2->width()},
+                         {SoundCheckBox, SoundCheckBox->width()},
                          {cbComma, cbComma->width()},
                          {lblCommaPercents, lblCommaPercents->width()}});
 

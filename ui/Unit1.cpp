@@ -28,7 +28,9 @@
 #include "core/settings.h"
 #include "core/statistics.h"
 #include "core/wordline.h"
+#include "platform/dialogfont.h"
 #include "platform/errorbox.h"
+#include "platform/fixedpitch.h"
 #include "platform/helpviewer.h"
 #include "platform/sound.h"
 #include "platform/text.h"
@@ -42,7 +44,6 @@ namespace {
 constexpr int kClientHeight = 88;
 constexpr int kTimerInterval = 5000;
 constexpr double kLineContrast = 5.0;  // above the 4.5 that readable text needs
-const char* const kDefaultLineFace = "Lucida Console";
 
 Rgb ToRgb(const QColor& c) {
     return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
@@ -187,29 +188,39 @@ void TForm1::BuildControls() {
     // Disabled, so it never takes the focus and every typed character reaches the window.
     Edit1->setEnabled(false);
     Edit1->setAccessibleName(QStringLiteral("Строка упражнения"));
-    QFont line_font(QString::fromLatin1(kDefaultLineFace));
-    // The face may be missing; the fallback must still be fixed-pitch.
+    // As designed, the system's own fixed-pitch face; the settings name another one.
+    QFont line_font(SystemFixedPitchFace());
     line_font.setStyleHint(QFont::TypeWriter);
     line_font.setFixedPitch(true);
     line_font.setPointSize(16);
-    Edit1->setFont(line_font);
+    SetLineFont(line_font);
     ApplyLineColours();
 
-    // Each label is made wide enough, once, for the longest text it will show (room up to the
-    // next label at least), so the keystroke path only sets texts and never resizes.
+    // Each label has the room up to the next one, less a gap, and the longest texts it shows
+    // must fit there: six-digit counts, "100.00%" and a five-digit speed. Where the window's face
+    // is too wide for that the labels are condensed once, so the keystroke path only sets texts.
+    constexpr int kGap = 8;
     const int lefts[] = {8, 184, 360, 536, 792};
-    const std::string longest[] = {LettersText(9'999'999), ErrorsText(9'999'999),
+    const std::string longest[] = {LettersText(999'999), ErrorsText(999'999),
                                    ErrorPercentText(1, 1, decimal_separator_).value_or(""),
-                                   SpeedText(9'999, kTimerInterval, decimal_separator_)};
+                                   // 8 333 keys in five seconds: 99 996 a minute
+                                   SpeedText(8'333, kTimerInterval, decimal_separator_)};
     QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4};
+    std::vector<std::pair<QWidget*, int>> rooms;
     for (int i = 0; i < 4; ++i) {
         QLabel* label = new QLabel(ToQ(longest[i]), client_);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        const QSize needed = label->sizeHint();
-        label->setGeometry(lefts[i], 64, std::max(lefts[i + 1] - lefts[i], needed.width()),
-                           needed.height());
+        const int room = lefts[i + 1] - lefts[i] - kGap;
+        label->setGeometry(lefts[i], 64, room, label->sizeHint().height());
+        rooms.emplace_back(label, room);
         *labels[i] = label;
     }
+    CondenseEachToFit(rooms);
+}
+
+void TForm1::SetLineFont(const QFont& font) {
+    line_face_ = font.family();
+    Edit1->setFont(DrawableFixedPitchFont(font));
 }
 
 void TForm1::ApplyLineColours() {
@@ -244,8 +255,8 @@ void TForm1::ReadUserSection() {
     FitToScreen(DesktopRect());
     state_.ExerciseCode = NormalizeExerciseCode(user.code_process);
     QFont line_font = Edit1->font();
-    line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_font.family()))));
-    Edit1->setFont(line_font);
+    line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_face_))));
+    SetLineFont(line_font);
 }
 
 QString TForm1::SettingsPath() const {
@@ -270,8 +281,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::FormClose() {
     IniFile file(QFile::encodeName(SettingsPath()).toStdString());
     try {
-        WriteUserSettings(
-            file, {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(Edit1->font().family())});
+        WriteUserSettings(file, {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(line_face_)});
     } catch (const IoError&) {
         ShowErrorBox(QStringLiteral("Unable to write to ") + SettingsPath() + QStringLiteral("."),
                      this);
@@ -322,7 +332,7 @@ Language TForm1::CurrentLanguage() const {
 }
 
 void TForm1::ResumeExercise() {
-    if (auto text = FontRecommendation(FromQ(Edit1->font().family()))) {
+    if (auto text = FontRecommendation(FromQ(line_face_))) {
         if (AskOkCancel(ToQ(*text), this) == Answer::Ok) {
             mnuChooseFontClick();
         }
@@ -616,7 +626,7 @@ void TForm1::mnuChooseFontClick() {
     QFont font = FontDialog1->SelectedFont();
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    Edit1->setFont(font);
+    SetLineFont(font);
 }
 
 void TForm1::ActivateKeyboardLayout() {

@@ -61,6 +61,11 @@ class TForm1 : public QMainWindow {
     Random& Rng() { return random_; }
     Language CurrentLanguage() const;
     KeyboardLayout ActiveLayout() const { return layout_; }
+    // The face name of the line's font, as the settings keep it. Edit1 draws it with the system's
+    // fixed-pitch face when it is not installed.
+    const QString& LineFace() const { return line_face_; }
+    // Puts `font` on the line: its face name becomes LineFace().
+    void SetLineFont(const QFont& font);
 
     QLineEdit* Edit1;
     QLabel* Label1;
@@ -130,6 +135,7 @@ class TForm1 : public QMainWindow {
     bool close_after_build_ = false;
     KeyboardLayout layout_ = KeyboardLayout::Russian;
     QWidget* client_;
+    QString line_face_;
     PracticeState state_;
     Random random_;
 };

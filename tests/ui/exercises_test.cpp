@@ -80,7 +80,7 @@ class ExercisesTest : public uitest::MainWindowCase {
     }
 
     void syllablesWithRussianActiveSwitchNothing() {
-        form_->Edit1->setFont(QFont("Some Face"));  // would bring up the recommendation
+        form_->SetLineFont(QFont("Some Face"));  // would bring up the recommendation
         BoxAnswerer boxes({QMessageBox::Cancel});
         form_->mnuSlogTwo->trigger();
         QCoreApplication::processEvents();
@@ -230,7 +230,7 @@ class ExercisesTest : public uitest::MainWindowCase {
     void fontRecommendation() {
         QFETCH(QString, face);
         QFETCH(int, boxes);
-        form_->Edit1->setFont(QFont(face, 16));
+        form_->SetLineFont(QFont(face, 16));
         BoxAnswerer answer({QMessageBox::Cancel});
         form_->mnuCryptVowel->trigger();
         form_->mnuLangEng->trigger();
@@ -254,7 +254,7 @@ class ExercisesTest : public uitest::MainWindowCase {
             QCOMPARE(answer.button_counts.front(), 2);
         }
         // Cancelled or not, the exercise starts again in the new language.
-        QCOMPARE(form_->Edit1->font().family(), face);
+        QCOMPARE(form_->LineFace(), face);
         QCOMPARE(int(form_->State().ExerciseCode), 2);
         for (QChar c : form_->Edit1->text()) {
             QVERIFY(c == u' ' || QStringLiteral("aeijoquy").contains(c));

@@ -13,10 +13,13 @@
 #include <functional>
 
 #include "platform/application.h"
+#include "platform/fixedpitch.h"
 #include "tests/ui/ui_support.h"
 #include "ui/LineFontDialog.h"
 
 namespace {
+
+const QString kRecommended = QStringLiteral("Lucida Console");
 
 QStringList Texts(const QListWidget* list) {
     QStringList texts;
@@ -127,10 +130,17 @@ class FontDialogTest : public QObject {
         QVERIFY(offered.contains(QStringLiteral("DejaVu Sans Mono")));
         QCOMPARE(QSet<QString>(offered.begin(), offered.end()).size(), offered.size());
         for (const QString& family : offered) {
-            QVERIFY2(QFontDatabase::isScalable(family), qPrintable(family));
             QFont font(family, TLineFontDialog::kPointSize);
+            if (family == kRecommended && !FaceInstalled(family)) {
+                // Listed for the face that stands in for it.
+                font.setStyleHint(QFont::TypeWriter);
+                font.setFixedPitch(true);
+                QCOMPARE(QFontInfo(font).family(), FixedPitchStandIn(family));
+                font.setFamily(FixedPitchStandIn(family));
+            }
+            QVERIFY2(QFontDatabase::isScalable(font.family()), qPrintable(family));
             // A real face under its own name, not a name standing for another.
-            QCOMPARE(TLineFontDialog::WithoutFoundry(QFontInfo(font).family()), family);
+            QCOMPARE(TLineFontDialog::WithoutFoundry(QFontInfo(font).family()), font.family());
             font.setStyleStrategy(QFont::NoFontMerging);
             const QFontMetrics metrics(font);
             for (QChar c : QStringLiteral("W.0m")) {
@@ -162,6 +172,23 @@ class FontDialogTest : public QObject {
             QSKIP("not installed here");
         }
         QCOMPARE(TLineFontDialog::OfferedFamilies().contains(family), offered);
+    }
+
+    // The face the recommendation asks for can be chosen wherever a fixed-pitch face stands in
+    // for it; the sample shows that face, and the choice keeps the recommended name.
+    void recommendedFaceIsOfferedWithItsStandIn() {
+        if (FaceInstalled(kRecommended)) {
+            QSKIP("installed here, so listed as any other face");
+        }
+        QVERIFY(TLineFontDialog::OfferedFamilies().contains(kRecommended));
+        QString drawn;
+        QVERIFY(Drive(*dialog_, [&](TLineFontDialog& d) {
+            Select(d.FamilyList, kRecommended);
+            drawn = QFontInfo(d.Sample->font()).family();
+            QTest::mouseClick(d.OkButton, Qt::LeftButton);
+        }));
+        QCOMPARE(drawn, FixedPitchStandIn(kRecommended));
+        QCOMPARE(dialog_->SelectedFont().family(), kRecommended);
     }
 
     void initialFamily_data() {

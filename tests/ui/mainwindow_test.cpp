@@ -17,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "tests/ui/caption_geometry.h"
 #include "tests/ui/ui_support.h"
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
@@ -121,18 +122,48 @@ class MainWindowTest : public uitest::MainWindowCase {
         QCOMPARE(form_->Label2->pos(), QPoint(184, 64));
         QCOMPARE(form_->Label3->pos(), QPoint(360, 64));
         QCOMPARE(form_->Label4->pos(), QPoint(536, 64));
-        // The longest texts a label shows fit the room it has.
-        const std::pair<QLabel*, QString> longest[] = {
-            {form_->Label1, QStringLiteral("Всего букв: 1234567")},
-            {form_->Label2, QStringLiteral("Всего ошибок: 123456")},
-            {form_->Label3, QStringLiteral("Ошибки в процентах: 100,00%")},
-            {form_->Label4, QStringLiteral("Скорость: 1200 символов в мин.")}};
-        for (const auto& [label, text] : longest) {
-            label->setText(text);
-            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(text));
-        }
         QCOMPARE(form_->Timer1->interval(), 5000);
         QVERIFY(form_->Timer1->isActive());
+    }
+
+    // The longest texts each label shows, on the shown window: whole, and clear of the next.
+    void labelsHoldTheirLongestTexts_data() {
+        QTest::addColumn<int>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("keystrokes") << 1 << "Всего букв: 999999";
+        QTest::newRow("errors") << 2 << "Всего ошибок: 999999";
+        QTest::newRow("percentage, point") << 3 << "Ошибки в процентах: 100.00%";
+        QTest::newRow("percentage, comma") << 3 << "Ошибки в процентах: 100,00%";
+        QTest::newRow("speed") << 4 << "Скорость: 99999 символов в мин.";
+    }
+    void labelsHoldTheirLongestTexts() {
+        QFETCH(int, label);
+        QFETCH(QString, text);
+        QLabel* labels[] = {form_->Label1, form_->Label2, form_->Label3, form_->Label4};
+        for (int wide = 0; wide < 2; ++wide) {
+            form_->FitToScreen(wide ? QRect(0, 0, 1280, 1024) : QRect(0, 0, 800, 600));
+            form_->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form_));
+            for (QLabel* other : labels) {
+                other->setText(other == labels[label - 1] ? text : "0");
+            }
+            QCoreApplication::processEvents();
+            const uitest::CaptionPlace caption = uitest::CaptionOf(labels[label - 1]);
+            QVERIFY2(caption.width <= caption.place.width(),
+                     qPrintable(QStringLiteral("%1 > %2 with %3")
+                                    .arg(caption.width)
+                                    .arg(caption.place.width())
+                                    .arg(QFontInfo(labels[label - 1]->font()).family())));
+            // Whole within the window, and no two labels share a pixel.
+            const QRect client = form_->centralWidget()->rect();
+            for (const QLabel* a : labels) {
+                QVERIFY2(client.contains(a->geometry()), qPrintable(a->objectName()));
+                for (const QLabel* b : labels) {
+                    QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                             qPrintable(a->objectName() + " / " + b->objectName()));
+                }
+            }
+        }
     }
 
     void startsWithSmallRussianLettersAndResetLabels() {
@@ -149,8 +180,8 @@ class MainWindowTest : public uitest::MainWindowCase {
     }
 
     void lineFontIsMonospacedAndKeepsItsFaceName() {
+        QCOMPARE(form_->LineFace(), QStringLiteral("Lucida Console"));
         const QFont font = form_->Edit1->font();
-        QCOMPARE(font.family(), QStringLiteral("Lucida Console"));
         QCOMPARE(font.pointSize(), 16);
         // Whatever face stands in for it, every character is as wide as any other.
         const QFontMetrics widths(font);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include "platform/application.h"
+#include "tests/ui/caption_geometry.h"
 #include "tests/ui/ui_support.h"
 #include "ui/OptionUnit.h"
 
@@ -54,6 +56,64 @@ class OptionsTest : public QObject {
         }
         QVERIFY(!form_->edCommaPercents->isEnabled());
         QVERIFY(!form_->lblCommaPercents->isEnabled());
+    }
+
+    // On the shown dialog each caption is whole in the place its control gives it, with the
+    // desktop's face condensed as far as needed.
+    void captionFits_data() {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"SoundGroupBox", "SoundCheckBox", "OKButton", "GroupBox2",
+                                 "cbComma", "lblCommaPercents", "btHelp"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+    void captionFits() {
+        QFETCH(QString, control);
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        const auto* widget = form_->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        const uitest::CaptionPlace caption = uitest::CaptionOf(widget);
+        QVERIFY(!caption.text.isEmpty());
+        QVERIFY2(caption.width <= caption.place.width(),
+                 qPrintable(QStringLiteral("%1 > %2 with %3 at %4%")
+                                .arg(caption.width)
+                                .arg(caption.place.width())
+                                .arg(QFontInfo(widget->font()).family())
+                                .arg(widget->font().stretch())));
+        QVERIFY2(widget->rect().contains(caption.place), qPrintable(control));
+        // The room the control itself asks for, hinting and all (a button asks for margins
+        // beyond its caption).
+        if (!qobject_cast<const QPushButton*>(widget)) {
+            const int asked =
+                std::max(widget->sizeHint().width(), widget->minimumSizeHint().width());
+            QVERIFY2(asked <= widget->width(), qPrintable(QStringLiteral("%1 asks for %2 of %3")
+                                                              .arg(control)
+                                                              .arg(asked)
+                                                              .arg(widget->width())));
+        }
+    }
+
+    // Controls side by side in one parent never share a pixel, and each stays inside the frame
+    // of its group box.
+    void controlsDoNotOverlap() {
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        for (QWidget* parent :
+             std::initializer_list<QWidget*>{form_, form_->SoundGroupBox, form_->GroupBox2}) {
+            const QList<QWidget*> children =
+                parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            for (const QWidget* a : children) {
+                QVERIFY2(parent->rect().adjusted(1, 1, -1, -1).contains(a->geometry()),
+                         qPrintable(a->objectName()));
+                for (const QWidget* b : children) {
+                    QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                             qPrintable(a->objectName() + " / " + b->objectName()));
+                }
+            }
+        }
     }
 
     void readsItsSection_data() {

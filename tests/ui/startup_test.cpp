@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include "core/catalogue.h"
 #include "core/wordfile.h"
 #include "platform/application.h"
+#include "platform/fixedpitch.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "tests/ui/ui_support.h"
@@ -58,8 +60,10 @@ class StartupTest : public uitest::MainWindowCase {
                                 << "Lucida Console" << 0;
         QTest::newRow("code 3") << QByteArray("[User]\r\nCodeProcess=3\r\n") << true << 3
                                 << "Lucida Console" << 0;
+        // An empty value leaves the designed face, the system's fixed-pitch one: not the face
+        // the program recommends, so the recommendation follows.
         QTest::newRow("empty font")
-            << QByteArray("[User]\r\nFont=\r\n") << true << 0 << "Lucida Console" << 0;
+            << QByteArray("[User]\r\nFont=\r\n") << true << 0 << SystemFixedPitchFace() << 1;
         QTest::newRow("other font") << QByteArray("[User]\r\nFont=DejaVu Sans Mono\r\n") << true
                                     << 0 << "DejaVu Sans Mono" << 1;
         QTest::newRow("keys in other case and order")
@@ -84,7 +88,17 @@ class StartupTest : public uitest::MainWindowCase {
         QCOMPARE(form_->ActiveLayout(),
                  russian ? KeyboardLayout::Russian : KeyboardLayout::English);
         QCOMPARE(int(form_->State().ExerciseCode), code);
-        QCOMPARE(form_->Edit1->font().family(), face);
+        QCOMPARE(form_->LineFace(), face);
+        // A face that is not installed is drawn with the face Qt's own search would give a
+        // fixed-pitch request for it, but asked for by that face's name, so no search runs.
+        const QFont drawn = form_->Edit1->font();
+        QVERIFY2(FaceInstalled(drawn.family()), qPrintable(drawn.family()));
+        QFont searched(face);
+        searched.setStyleHint(QFont::TypeWriter);
+        searched.setFixedPitch(true);
+        searched.setPointSize(16);
+        QCOMPARE(QFontInfo(drawn).family(), QFontInfo(searched).family());
+        QCOMPARE(drawn.pointSize(), 16);
         QVERIFY(!form_->Edit1->text().isEmpty());
         if (code < 5) {
             QVERIFY(form_->State().ActiveCharClass ==

@@ -253,7 +253,7 @@ class TypingTest : public uitest::MainWindowCase {
         form_->mnuChooseFont->trigger();
         QVERIFY(!chosen.isEmpty());
         if (confirm) {
-            QCOMPARE(form_->Edit1->font().family(), chosen);
+            QCOMPARE(form_->LineFace(), chosen);
             QCOMPARE(form_->Edit1->font().pointSize(), 16);
         } else {
             QCOMPARE(form_->Edit1->font(), before);
