@@ -6,11 +6,16 @@
 //       builds a base from SOURCE in a fresh program folder under WORK_FOLDER (removed after)
 //       and prints "seconds records lines peak_rss_kib"; "work" does a little per line, as a
 //       window would (a clock read and a percentage text), "noop" nothing.
+//   builder_bench gaps SOURCE WORK_FOLDER LIMIT_SECONDS
+//       the same build, timing the chances the window gets to run its events (the progress
+//       calls, from the call of BuildWordBase to its return) and printing "seconds calls
+//       longest_gap_ms outcome"; when no chance comes for LIMIT_SECONDS it says so and stops.
 
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +23,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/basebuilder.h"
@@ -143,14 +149,23 @@ class SmallWorkProgress : public NoProgress {
 
 enum class Hook { Noop, SmallWork };
 
-int Build(const std::string& source, const std::string& work, Hook hook) {
-    const Language language = Language::Russian;
+// A fresh program folder with an empty Ex/ under `work`; empty when it cannot be made.
+std::string ProgramFolder(const std::string& work) {
     std::string folder = (fs::path(work) / "kalvexo-bench-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         std::perror("mkdtemp");
-        return 1;
+        return {};
     }
     fs::create_directory(fs::path(folder) / "Ex");
+    return folder;
+}
+
+int Build(const std::string& source, const std::string& work, Hook hook) {
+    const Language language = Language::Russian;
+    const std::string folder = ProgramFolder(work);
+    if (folder.empty()) {
+        return 1;
+    }
     NoProgress noop;
     SmallWorkProgress small;
     NoProgress& progress = hook == Hook::SmallWork ? small : noop;
@@ -182,6 +197,82 @@ int Build(const std::string& source, const std::string& work, Hook hook) {
     return 0;
 }
 
+// Times the gaps between progress calls, where a window lets its events run.
+class GapProgress : public NoProgress {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    GapProgress() { Mark(); }
+    void Stage(const BuildGauge&) override { Mark(); }
+    void Line(const BuildGauge&) override {
+        ++lines;
+        Mark();
+    }
+    void Mark() {
+        const auto now = Clock::now().time_since_epoch().count();
+        const auto before = last_.exchange(now);
+        if (before != 0) {
+            longest_ = std::max(longest_, now - before);
+        }
+    }
+    double LongestMs() const { return longest_ / 1e6; }
+    double SinceLastSeconds() const {
+        return (Clock::now().time_since_epoch().count() - last_.load()) / 1e9;
+    }
+
+  private:
+    std::atomic<Clock::rep> last_{0};
+    Clock::rep longest_ = 0;
+};
+
+int Gaps(const std::string& source, const std::string& work, double limit) {
+    const Language language = Language::Russian;
+    const std::string folder = ProgramFolder(work);
+    if (folder.empty()) {
+        return 1;
+    }
+    static GapProgress progress;
+    static const std::string to_remove = folder;
+    static std::atomic<bool> running{true};
+    std::thread watchdog([limit] {
+        while (running) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (running && progress.SinceLastSeconds() >= limit) {
+                std::printf(
+                    "no chance for events for %.0f s; the build still runs after %llu"
+                    " calls (longest finished gap %.1f ms)\n",
+                    limit, static_cast<unsigned long long>(progress.lines), progress.LongestMs());
+                std::fflush(stdout);
+                fs::remove_all(to_remove);
+                std::_Exit(0);
+            }
+        }
+    });
+    PracticeState state;
+    const auto start = std::chrono::steady_clock::now();
+    std::string outcome_text;
+    try {
+        const BuildOutcome outcome =
+            BuildWordBase(state, language, BaseFilesFor(language, folder + "/", source), progress);
+        outcome_text = outcome.status == BuildStatus::Done
+                           ? "done"
+                           : "failed: " + cp1251::ToUtf8(outcome.message.Joined()) + " (" +
+                                 cp1251::ToUtf8(outcome.message.reason) + ")";
+    } catch (const IoError& e) {
+        outcome_text = std::string("error: ") + e.what();
+    }
+    progress.Mark();
+    running = false;
+    watchdog.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.3f %llu %.3f %s\n", seconds, static_cast<unsigned long long>(progress.lines),
+                progress.LongestMs(), outcome_text.c_str());
+    state.WordFile.Close();
+    fs::remove_all(folder);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +287,9 @@ int main(int argc, char** argv) {
             WriteLine(args[1], std::stoull(args[2]));
             return 0;
         }
+        if (args.size() == 4 && args[0] == "gaps") {
+            return Gaps(args[1], args[2], std::stod(args[3]));
+        }
         if (args.size() == 4 && args[0] == "build") {
             return Build(args[1], args[2], args[3] == "work" ? Hook::SmallWork : Hook::Noop);
         }
@@ -205,6 +299,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: builder_bench text OUT MB cp1251|utf8 | line OUT MB |"
-                 " build SOURCE WORK noop|work\n");
+                 " build SOURCE WORK noop|work | gaps SOURCE WORK LIMIT_SECONDS\n");
     return 2;
 }
