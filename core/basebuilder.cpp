@@ -331,7 +331,8 @@ std::string PassLabel(BuildPass pass) {
 }
 
 bool CopyFileBlocks(const std::string& source, const std::string& dest,
-                    const std::function<void(const BuildMessage&)>& show) {
+                    const std::function<void(const BuildMessage&)>& show,
+                    const std::function<void()>& between_blocks) {
     int err = 0;
     Fd in = OpenForReading(source, err);
     if (!in) {
@@ -359,6 +360,9 @@ bool CopyFileBlocks(const std::string& source, const std::string& dest,
                             std::string_view(block.data(), static_cast<std::size_t>(got)))) != 0) {
             show({W(kCopyWriteFailed), dest, ReasonFor(err)});
             return false;
+        }
+        if (static_cast<std::size_t>(got) == block.size() && between_blocks) {
+            between_blocks();
         }
     }
     if ((err = out.File().Close()) != 0 || (err = CommitReplacement(out, dest)) != 0) {
@@ -408,9 +412,15 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
     }
     struct stat st {};
     if (::stat(files.base.c_str(), &st) == 0) {
-        CopyFileBlocks(files.base, files.backup, [&progress](const BuildMessage& message) {
-            progress.Notice(message, NoticeStyle::ErrorBox);
-        });
+        // Between the passes; the window still shows pass 1 done while the copy runs.
+        CopyFileBlocks(
+            files.base, files.backup,
+            [&progress](const BuildMessage& message) {
+                progress.Notice(message, NoticeStyle::ErrorBox);
+            },
+            [&progress] {
+                progress.Line({BuildPass::Cleaning, 100, 0, 0});
+            });
     }
     TempFile base;
     if ((err = CreateReplacement(files.base, base, Replace::AnythingButAFolder)) != 0) {

@@ -53,9 +53,9 @@ class BuildProgress {
     // the source is open and the temporary word list exists: the moment to show the progress
     // window and the wait text.
     virtual void Stage(const BuildGauge& gauge) = 0;
-    // Once for every line of either pass, before it is read, and again before each further
-    // buffer of a line longer than the read buffer: the place to let waiting window events run
-    // and to show the gauge.
+    // Once for every line of either pass, before it is read, again before each further buffer
+    // of a line longer than the read buffer, and between the blocks of the backup's copy: the
+    // place to let waiting window events run and to show the gauge.
     virtual void Line(const BuildGauge& gauge) = 0;
     // A failure after which the build goes on; the build waits until this returns.
     virtual void Notice(const BuildMessage& message, NoticeStyle style) = 0;
@@ -127,9 +127,11 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
 // replaced, never followed. A new `dest` gets 0666 minus the umask, a replaced one keeps its
 // mode (with read and write for its owner). Only a regular file is copied. On a failure to open
 // the source, to create the copy or to write all of it, calls `show` with the message and
-// returns false, leaving `dest` as it was; a failed read throws IoError.
+// returns false, leaving `dest` as it was; a failed read throws IoError. `between_blocks`, when
+// given, runs after every full block (a build lets window events run there).
 bool CopyFileBlocks(const std::string& source, const std::string& dest,
-                    const std::function<void(const BuildMessage&)>& show);
+                    const std::function<void(const BuildMessage&)>& show,
+                    const std::function<void()>& between_blocks = {});
 
 // Removes the temporary files that killed builds left in `program_folder`'s Ex/ (a trailing
 // '/' expected), except those a running build still holds. A build does the same for its own

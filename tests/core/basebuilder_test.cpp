@@ -852,6 +852,17 @@ TEST_F(BuilderTest, BackupLinkIsReplacedAndTheLinkedFileLeftAlone) {
     EXPECT_EQ(ReadAll(Files().backup), kOldBase);
 }
 
+// A large base is copied with turns for the window between its blocks, as long lines are read.
+TEST_F(BuilderTest, LargeBackupCopyLetsEventsRun) {
+    const std::string large(31 << 15, 'x');  // about 1 MiB
+    temp_.Write("Ex/BaseRus.dat", large);
+    int turns = 0;
+    ASSERT_TRUE(CopyFileBlocks(
+        Files().base, Files().backup, [](const BuildMessage&) {}, [&] { ++turns; }));
+    EXPECT_EQ(ReadAll(Files().backup), large);
+    EXPECT_GE(turns, 8) << "no turn between blocks";
+}
+
 // --- What killed builds leave ---------------------------------------------------------------
 
 struct LeftoverRow {
