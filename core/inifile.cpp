@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "core/cp1251.h"
@@ -85,7 +86,8 @@ using ByteSink = std::function<void(std::string_view bytes)>;
 // Splits a stream of bytes into lines, keeping no more of a line than a long line needs.
 class LineScanner {
   public:
-    explicit LineScanner(ByteSource source) : source_(std::move(source)), buffer_(kBuffer, '\0') {}
+    explicit LineScanner(ByteSource source)
+        : source_(std::move(source)), buffer_(new char[kBuffer]) {}
 
     // Reads the next line, giving all its bytes (line end included) to `copy` when there is
     // one; false when no line is left.
@@ -97,7 +99,7 @@ class LineScanner {
             if (begin_ == end_ && !Fill()) {
                 break;
             }
-            const char* s = buffer_.data() + begin_;
+            const char* s = buffer_.get() + begin_;
             const std::size_t available = end_ - begin_;
             const auto* lf = static_cast<const char*>(std::memchr(s, '\n', available));
             const std::size_t segment =
@@ -143,12 +145,12 @@ class LineScanner {
 
     bool Fill() {
         begin_ = 0;
-        end_ = source_(buffer_.data(), buffer_.size());
+        end_ = source_(buffer_.get(), kBuffer);
         return end_ > 0;
     }
 
     ByteSource source_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::string raw_;
