@@ -19,9 +19,9 @@
 // - Values are taken as they stand: no quotes are removed, no escapes are known.
 //
 // Update rules (for several keys of one section at once, as for one key after the other): a
-// key that is found gets its line replaced by "key=value" (the key name as the
-// file spells it); a missing key is added after the last non-blank line of its section; a
-// missing section is added at the end of the text. Written lines end in CR LF; every other line
+// key that is found gets its line replaced by "key=value" (the key name as the file spells
+// it); a missing key is added after the last non-blank line of its section; a missing section
+// is added at the end of the text. Written lines end in CR LF; every other line
 // keeps its bytes, except that a last line without a line end gets a CR LF when something is
 // added after it.
 
@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A read string is cut to this many characters.
@@ -95,6 +96,7 @@ class IniFile {
     // present with an empty value gives the empty string.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view default_value) const;
+    // The value read as IniInteger and IniBool read it.
     std::int32_t ReadInteger(std::string_view section, std::string_view key,
                              std::int32_t default_value) const;
     bool ReadBool(std::string_view section, std::string_view key, bool default_value) const;
