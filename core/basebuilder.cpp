@@ -36,6 +36,7 @@ constexpr const char* kCloseFailed = "Не удалось закрыть фай�
 constexpr const char* kSizeFailed = "Не удалось узнать размер файла";
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kWordListPrefix = "kalvexo-words-";
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kCopyBlock = 64 * 1024;
@@ -142,9 +143,13 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string ReplacementPrefix(const std::string& target) {
+    return "." + NameOf(target) + "-";
+}
+
 // Why an operation failed: an errno value, or one of these.
 constexpr int kNotRegularFile = -1;
-constexpr int kNotTheSameFile = -2;
+constexpr int kNotTheSameFile = kNameTakenByAnother;
 
 std::string ReasonFor(int err) {
     if (err == kNotRegularFile) {
@@ -156,95 +161,24 @@ std::string ReasonFor(int err) {
     return SystemReason(err);
 }
 
-// A file made under a fresh unique name (never an existing file), removed again unless it has
-// been given its final name. Removal checks that the name still stands for this very file.
-class ScratchFile {
-  public:
-    ScratchFile() = default;
-    ~ScratchFile() { Remove(); }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    // 0, or why the file cannot be made.
-    int Create(const std::string& folder, const std::string& prefix) {
-        std::string pattern = folder.empty() ? "." : folder;
-        if (pattern.back() != '/') {
-            pattern += '/';
-        }
-        pattern += prefix + "XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) {
-            return errno;
-        }
-        fd_ = Fd(fd);
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            const int err = errno;
-            ::unlink(pattern.c_str());
-            fd_ = Fd();
-            return err;
-        }
-        path_ = std::move(pattern);
-        device_ = st.st_dev;
-        inode_ = st.st_ino;
-        exists_ = true;
-        return 0;
-    }
-
-    const std::string& Path() const { return path_; }
-    Fd& File() { return fd_; }
-
-    // Opens the file again by its name for reading; fails when the name no longer stands for
-    // the file made here.
-    Fd Reopen(int& err) const {
-        struct stat st {};
-        Fd fd = OpenAndStat(path_, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, st, err);
-        if (!fd) {
-            return fd;
-        }
-        if (!IsThisFile(st)) {
-            err = kNotTheSameFile;
-            return Fd();
-        }
+// Opens a temporary file again by its name for reading; fails when the name no longer stands
+// for the file made.
+Fd ReopenForReading(const TempFile& file, int& err) {
+    struct stat st {};
+    Fd fd = OpenAndStat(file.Path(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, st, err);
+    if (!fd) {
         return fd;
     }
-
-    // Removes the file: 0, or why not (its name is gone or stands for something else now, or
-    // the removal fails).
-    int Remove() {
-        if (!std::exchange(exists_, false)) {
-            return 0;
-        }
-        fd_ = Fd();
-        struct stat st {};
-        if (::lstat(path_.c_str(), &st) != 0) {
-            return errno;
-        }
-        if (!IsThisFile(st)) {
-            return kNotTheSameFile;
-        }
-        return ::unlink(path_.c_str()) == 0 ? 0 : errno;
+    if (!file.IsThisFile(st)) {
+        err = kNotTheSameFile;
+        return Fd();
     }
+    return fd;
+}
 
-    // The file now has another name (or none); nothing to remove.
-    void Release() { exists_ = false; }
-
-  private:
-    bool IsThisFile(const struct stat& st) const {
-        return S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_;
-    }
-
-    Fd fd_;
-    std::string path_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    bool exists_ = false;
-};
-
-enum class Accept { RegularFile, AnythingButAFolder };
-
-// Opens an existing file for reading. Folders are refused; a pipe does not hang the open.
-Fd OpenForReading(const std::string& path, Accept accept, int& err) {
+// Opens an existing regular file for reading. Anything else is refused: a folder, and a pipe or
+// a device, which could block a read or never end; a pipe does not hang the open either.
+Fd OpenForReading(const std::string& path, int& err) {
     struct stat st {};
     Fd fd = OpenAndStat(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, st, err);
     if (!fd) {
@@ -254,7 +188,7 @@ Fd OpenForReading(const std::string& path, Accept accept, int& err) {
         err = EISDIR;
         return Fd();
     }
-    if (accept == Accept::RegularFile && !S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         err = kNotRegularFile;
         return Fd();
     }
@@ -281,7 +215,7 @@ BuildOutcome Failed(BuildMessage message) {
 }
 
 // Pass 1: the cleaned words of the source, one a line. Gives how many were written.
-std::uint64_t CleanSource(int source, const std::string& source_path, ScratchFile& list,
+std::uint64_t CleanSource(int source, const std::string& source_path, TempFile& list,
                           const CharClass& filter, BuildProgress& progress) {
     const std::uint64_t size = SizeOf(source, source_path);
     PassGauge gauge = PassGauge::Cleaning(size);
@@ -289,10 +223,15 @@ std::uint64_t CleanSource(int source, const std::string& source_path, ScratchFil
 
     WordCleaner cleaner(filter);
     TextLineReader reader(source, source_path);
+    const auto let_events_run = [&] {
+        progress.Line({BuildPass::Cleaning, gauge.Percent(), reader.Position(), size});
+    };
+    // Within a line as well, however long it is.
+    reader.SetBeforeRead(let_events_run);
     BufferedWriter out(list.File().Get(), list.Path());
     std::uint64_t words = 0;
     while (!reader.AtEnd()) {
-        progress.Line({BuildPass::Cleaning, gauge.Percent(), reader.Position(), size});
+        let_events_run();
         const TextLine line = reader.ReadLine();
         gauge.Add(line.length);
         for (std::string_view word : cleaner.Line(line.text)) {
@@ -308,7 +247,7 @@ std::uint64_t CleanSource(int source, const std::string& source_path, ScratchFil
 }
 
 // Pass 2: one record for each line of the word list.
-void PackWords(int list, const std::string& list_path, ScratchFile& base, BuildProgress& progress) {
+void PackWords(int list, const std::string& list_path, TempFile& base, BuildProgress& progress) {
     const std::uint64_t size = SizeOf(list, list_path);
     PassGauge gauge = PassGauge::Packing(size);
     progress.Stage({BuildPass::Packing, gauge.Percent(), 0, size});
@@ -327,36 +266,31 @@ void PackWords(int list, const std::string& list_path, ScratchFile& base, BuildP
     CloseWritten(base.File(), base.Path());
 }
 
-// The new base under a temporary name in the base's folder, with the old base's permissions:
-// 0, or why it cannot be made. A folder in the base's place could never be replaced.
-int CreateNewBase(const std::string& base, ScratchFile& file) {
+// A temporary file beside `target` that is to replace it: `.<name>-XXXXXX`, with the mode of
+// the file it replaces (ModeToKeep): 0, or why it cannot be made. A folder in the target's
+// place could never be replaced; with Replace::OnlyFilesAndLinks, a pipe or a device is not
+// replaced either.
+enum class Replace { AnythingButAFolder, OnlyFilesAndLinks };
+
+int CreateReplacement(const std::string& target, TempFile& file, Replace what) {
     struct stat st {};
-    mode_t mode = 0644;
-    if (::lstat(base.c_str(), &st) == 0) {
+    if (::lstat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             return EISDIR;
         }
-        if (S_ISREG(st.st_mode)) {
-            mode = st.st_mode & 07777;
+        if (what == Replace::OnlyFilesAndLinks && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            return kNotRegularFile;
         }
     }
-    if (const int err = file.Create(FolderOf(base), "." + NameOf(base) + "-")) {
-        return err;
-    }
-    ::fchmod(file.File().Get(), mode);
-    return 0;
+    return file.Create(FolderOf(target), ReplacementPrefix(target), ModeToKeep(target));
 }
 
-// Gives the new base its final name, replacing the old one in one step. Nothing is forced to
-// the disk: a killed program loses nothing the system has taken, and file systems that order
-// a replacing rename after the file's data (ext4's default, btrfs) keep one whole base across
-// a crash as well; flushing a large base would cost more than the rest of the build.
-int CommitNewBase(ScratchFile& file, const std::string& base) {
-    if (::rename(file.Path().c_str(), base.c_str()) != 0) {
-        return errno;
-    }
-    file.Release();
-    return 0;
+// Gives a replacement its final name in one step. Nothing is forced to the disk: a killed
+// program loses nothing the system has taken, and file systems that order a replacing rename
+// after the file's data (ext4's default, btrfs) keep one whole file across a crash as well;
+// flushing a large base would cost more than the rest of the build.
+int CommitReplacement(TempFile& file, const std::string& target) {
+    return file.RenameTo(target);
 }
 
 }  // namespace
@@ -401,16 +335,20 @@ std::string PassLabel(BuildPass pass) {
 }
 
 bool CopyFileBlocks(const std::string& source, const std::string& dest,
-                    const std::function<void(const BuildMessage&)>& show) {
+                    const std::function<void(const BuildMessage&)>& show,
+                    const std::function<void()>& between_blocks) {
     int err = 0;
-    Fd in = OpenForReading(source, Accept::RegularFile, err);
+    Fd in = OpenForReading(source, err);
     if (!in) {
         show({W(kCopyOpenFailed), source, ReasonFor(err)});
         return false;
     }
-    Fd out(OpenRetrying(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!out) {
-        show({W(kCopyCreateFailed), dest, ReasonFor(errno)});
+    // Written beside the backup and renamed over it: the previous backup stays whole until the
+    // copy is, and a link in its place is replaced, not followed. A pipe or a device in its
+    // place is no backup of ours.
+    TempFile out;
+    if ((err = CreateReplacement(dest, out, Replace::OnlyFilesAndLinks)) != 0) {
+        show({W(kCopyCreateFailed), dest, ReasonFor(err)});
         return false;
     }
     std::vector<char> block(kCopyBlock);
@@ -422,29 +360,47 @@ bool CopyFileBlocks(const std::string& source, const std::string& dest,
         if (got == 0) {
             break;
         }
-        if (const int err = WriteAll(
-                out.Get(), std::string_view(block.data(), static_cast<std::size_t>(got)))) {
+        if ((err = WriteAll(out.File().Get(),
+                            std::string_view(block.data(), static_cast<std::size_t>(got)))) != 0) {
             show({W(kCopyWriteFailed), dest, ReasonFor(err)});
             return false;
         }
+        if (static_cast<std::size_t>(got) == block.size() && between_blocks) {
+            between_blocks();
+        }
     }
-    if (const int close_err = out.Close()) {
-        show({W(kCopyWriteFailed), dest, ReasonFor(close_err)});
+    if ((err = out.File().Close()) != 0 || (err = CommitReplacement(out, dest)) != 0) {
+        show({W(kCopyWriteFailed), dest, ReasonFor(err)});
         return false;
     }
     return true;
+}
+
+void RemoveBuildLeftovers(const std::string& program_folder) {
+    const std::string ex = program_folder + "Ex";
+    RemoveLeftovers(ex, kWordListPrefix);
+    for (const Language language : {Language::Russian, Language::English}) {
+        const LanguageData& data = DataFor(language);
+        RemoveLeftovers(ex, ReplacementPrefix(data.base));
+        RemoveLeftovers(ex, ReplacementPrefix(data.backup));
+    }
 }
 
 BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBuildFiles& files,
                            BuildProgress& progress) {
     const LanguageData& data = DataFor(language);
     int err = 0;
-    Fd source = OpenForReading(files.source, Accept::AnythingButAFolder, err);
+    Fd source = OpenForReading(files.source, err);
     if (!source) {
         return Failed({W(kSourceOpenFailed), files.source, ReasonFor(err)});
     }
-    ScratchFile list;
-    if ((err = list.Create(files.scratch_folder, "kalvexo-words-")) != 0) {
+    // What a killed build left is no use to anyone.
+    RemoveLeftovers(files.scratch_folder, kWordListPrefix);
+    RemoveLeftovers(FolderOf(files.base), ReplacementPrefix(files.base));
+    RemoveLeftovers(FolderOf(files.backup), ReplacementPrefix(files.backup));
+
+    TempFile list;
+    if ((err = list.Create(files.scratch_folder, kWordListPrefix)) != 0) {
         return Failed({W(kListCreateFailed), {}, ReasonFor(err)});
     }
 
@@ -456,23 +412,29 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
         return Failed({W(kNoWords), files.source, {}});
     }
 
-    Fd words = list.Reopen(err);
+    Fd words = ReopenForReading(list, err);
     if (!words) {
         return Failed({W(kListOpenFailed), {}, ReasonFor(err)});
     }
     struct stat st {};
     if (::stat(files.base.c_str(), &st) == 0) {
-        CopyFileBlocks(files.base, files.backup, [&progress](const BuildMessage& message) {
-            progress.Notice(message, NoticeStyle::ErrorBox);
-        });
+        // Between the passes; the window still shows pass 1 done while the copy runs.
+        CopyFileBlocks(
+            files.base, files.backup,
+            [&progress](const BuildMessage& message) {
+                progress.Notice(message, NoticeStyle::ErrorBox);
+            },
+            [&progress] {
+                progress.Line({BuildPass::Cleaning, 100, 0, 0});
+            });
     }
-    ScratchFile base;
-    if ((err = CreateNewBase(files.base, base)) != 0) {
+    TempFile base;
+    if ((err = CreateReplacement(files.base, base, Replace::AnythingButAFolder)) != 0) {
         return Failed({W(data.create_failed), {}, ReasonFor(err)});
     }
     PackWords(words.Get(), list.Path(), base, progress);
     words = Fd();
-    if ((err = CommitNewBase(base, files.base)) != 0) {
+    if ((err = CommitReplacement(base, files.base)) != 0) {
         return Failed({W(data.create_failed), {}, ReasonFor(err)});
     }
 

@@ -2,14 +2,19 @@
 // Builds the word base of a language from a plain-text file, in two passes: pass 1 cleans the
 // text line by line and writes its usable words to a temporary word list, one a line; pass 2
 // packs that list into 31-byte records of a new base, after copying the previous base to its
-// backup. The new base is written beside the old one under a temporary name and takes its
-// place only when pass 2 is complete, so a failed or killed build leaves the old base whole.
-// The temporary word list gets a fresh unique name and is removed at the end, on failure too.
+// backup. The new base (like the backup) is written beside the old one under a temporary name
+// and takes its place only when it is complete, so a failed or killed build leaves the old
+// base whole. A new base gets 0666 minus the umask; a replaced one keeps the old one's mode,
+// with read and write for its owner added. The temporary word list gets a fresh unique name
+// and is removed at the end, on failure too; the temporary files are locked while a build
+// uses them, so that what a killed build left can be told apart and removed
+// (RemoveBuildLeftovers). Only regular files are read as sources.
 //
 // The window side is the caller's: the file dialog, the progress window, letting window events
-// run (once per line, through BuildProgress), showing messages, making the first word line and
-// resetting the statistics after a successful build, and holding off everything that would
-// draw from WordFile while a build runs. All texts are Windows-1251.
+// run (once per line, and for every buffer of a long line, through BuildProgress), showing
+// messages, making the first word line and resetting the statistics after a successful build, and
+// holding off everything that would draw from WordFile while a build runs. All texts are
+// Windows-1251.
 
 #include <cmath>
 #include <cstdint>
@@ -48,8 +53,9 @@ class BuildProgress {
     // the source is open and the temporary word list exists: the moment to show the progress
     // window and the wait text.
     virtual void Stage(const BuildGauge& gauge) = 0;
-    // Once for every line of either pass, before it is read: the place to let waiting window
-    // events run and to show the gauge.
+    // Once for every line of either pass, before it is read, again before each further buffer
+    // of a line longer than the read buffer, and between the blocks of the backup's copy: the
+    // place to let waiting window events run and to show the gauge.
     virtual void Line(const BuildGauge& gauge) = 0;
     // A failure after which the build goes on; the build waits until this returns.
     virtual void Notice(const BuildMessage& message, NoticeStyle style) = 0;
@@ -116,8 +122,18 @@ struct BuildOutcome {
 BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBuildFiles& files,
                            BuildProgress& progress);
 
-// Copies `source` to `dest` (created, or emptied when it exists). On a failure to open the
-// source, to create `dest` or to write all of it, calls `show` with the message and returns
-// false; a failed read throws IoError.
+// Copies `source` to `dest` through a temporary file beside `dest` that is then renamed over
+// it: `dest` is the old file or the whole copy at any moment, and a link in its place is
+// replaced, never followed. A new `dest` gets 0666 minus the umask, a replaced one keeps its
+// mode (with read and write for its owner). Only a regular file is copied. On a failure to open
+// the source, to create the copy or to write all of it, calls `show` with the message and
+// returns false, leaving `dest` as it was; a failed read throws IoError. `between_blocks`, when
+// given, runs after every full block (a build lets window events run there).
 bool CopyFileBlocks(const std::string& source, const std::string& dest,
-                    const std::function<void(const BuildMessage&)>& show);
+                    const std::function<void(const BuildMessage&)>& show,
+                    const std::function<void()>& between_blocks = {});
+
+// Removes the temporary files that killed builds left in `program_folder`'s Ex/ (a trailing
+// '/' expected), except those a running build still holds. A build does the same for its own
+// files before it starts.
+void RemoveBuildLeftovers(const std::string& program_folder);

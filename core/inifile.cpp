@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <random>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <utility>
 
 #include "core/cp1251.h"
@@ -38,18 +42,6 @@ bool SameName(std::string_view a, std::string_view b) {
         }
     }
     return true;
-}
-
-// A line without its line end.
-std::string_view Content(const std::string& line) {
-    std::string_view s = line;
-    if (!s.empty() && s.back() == '\n') {
-        s.remove_suffix(1);
-        if (!s.empty() && s.back() == '\r') {
-            s.remove_suffix(1);
-        }
-    }
-    return s;
 }
 
 // The trimmed name of a section header line.
@@ -86,35 +78,278 @@ int HexDigit(char c) {
     ThrowIoError(kWriteFailed, path, errnum);
 }
 
-std::string TempSuffix() {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::string suffix;
-    for (unsigned word = device(), i = 0; i < 6; ++i, word /= 36) {
-        suffix += kChars[word % 36];
+// Reads bytes into `data`: how many, 0 at the end.
+using ByteSource = std::function<std::size_t(char* data, std::size_t size)>;
+// Takes bytes that make up the written text.
+using ByteSink = std::function<void(std::string_view bytes)>;
+
+// Splits a stream of bytes into lines, keeping no more of a line than a long line needs.
+class LineScanner {
+  public:
+    explicit LineScanner(ByteSource source)
+        : source_(std::move(source)), buffer_(new char[kBuffer]) {}
+
+    // Reads the next line, giving all its bytes (line end included) to `copy` when there is
+    // one; false when no line is left.
+    bool Next(const ByteSink* copy) {
+        raw_.clear();
+        std::uint64_t total = 0;
+        ended_ = false;
+        for (;;) {
+            if (begin_ == end_ && !Fill()) {
+                break;
+            }
+            const char* s = buffer_.get() + begin_;
+            const std::size_t available = end_ - begin_;
+            const auto* lf = static_cast<const char*>(std::memchr(s, '\n', available));
+            const std::size_t segment =
+                lf != nullptr ? static_cast<std::size_t>(lf - s) + 1 : available;
+            const std::string_view bytes(s, segment);
+            if (copy != nullptr) {
+                (*copy)(bytes);
+            }
+            if (raw_.size() < kKept) {
+                raw_.append(bytes.substr(0, kKept - raw_.size()));
+            }
+            total += segment;
+            begin_ += segment;
+            if (lf != nullptr) {
+                ended_ = true;
+                break;
+            }
+        }
+        if (total == 0) {
+            return false;
+        }
+        long_ = total > kKept;
+        content_ = raw_;
+        if (ended_) {
+            content_.remove_suffix(1);
+            if (!content_.empty() && content_.back() == '\r') {
+                content_.remove_suffix(1);
+            }
+        }
+        long_ = long_ || content_.size() > kIniMaxLineLength;
+        return true;
     }
-    return suffix;
+
+    // The line without its line end; only for a line that is not long.
+    std::string_view Content() const { return content_; }
+    bool Long() const { return long_; }
+    // Whether the line ends in a line feed.
+    bool Ended() const { return ended_; }
+
+  private:
+    static constexpr std::size_t kBuffer = 64 * 1024;
+    static constexpr std::size_t kKept = kIniMaxLineLength + 2;  // and a CR LF
+
+    bool Fill() {
+        begin_ = 0;
+        end_ = source_(buffer_.get(), kBuffer);
+        return end_ > 0;
+    }
+
+    ByteSource source_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::string raw_;
+    std::string_view content_;
+    bool long_ = false;
+    bool ended_ = false;
+};
+
+struct FoundKey {
+    std::size_t line;
+    std::string name;   // as the file spells it
+    std::string value;  // trimmed
+};
+
+// Where a section and some of its keys stand, by line number.
+struct SectionScan {
+    std::optional<std::size_t> header;
+    std::size_t insert_after = 0;  // the section's last non-blank line
+    std::vector<std::optional<FoundKey>> keys;
+    std::size_t lines = 0;  // lines read; all of them when the section was not found
+    bool last_line_ended = true;
+};
+
+// Looks for the first section named `section` and in it for the first line of each key,
+// stopping where that section ends.
+template <typename Keys>
+SectionScan ScanSection(const ByteSource& source, std::string_view section, const Keys& keys) {
+    section = Trim(section);
+    SectionScan scan;
+    scan.keys.resize(std::size(keys));
+    LineScanner lines(source);
+    bool inside = false;
+    for (; lines.Next(nullptr); ++scan.lines) {
+        scan.last_line_ended = lines.Ended();
+        if (lines.Long()) {
+            if (inside) {
+                scan.insert_after = scan.lines;
+            }
+            continue;
+        }
+        const std::string_view content = lines.Content();
+        const std::optional<std::string_view> name = SectionName(content);
+        if (inside) {
+            if (name) {
+                break;
+            }
+            if (IsBlank(content)) {
+                continue;
+            }
+            scan.insert_after = scan.lines;
+            const std::size_t equals = content.find('=');
+            if (equals == std::string_view::npos) {
+                continue;
+            }
+            const std::string_view spelled = Trim(content.substr(0, equals));
+            std::size_t k = 0;
+            for (const std::string_view key : keys) {
+                if (!scan.keys[k] && SameName(spelled, Trim(key))) {
+                    scan.keys[k] = FoundKey{scan.lines, std::string(spelled),
+                                            std::string(Trim(content.substr(equals + 1)))};
+                }
+                ++k;
+            }
+        } else if (name && SameName(*name, section)) {
+            inside = true;
+            scan.header = scan.insert_after = scan.lines;
+        }
+    }
+    return scan;
 }
 
-// Creates a new file of a unique name beside `target`; gives its descriptor and name.
-std::pair<int, std::string> CreateTemp(const std::string& target) {
-    const std::filesystem::path path(target);
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
+std::string KeyLine(std::string_view name, std::string_view value) {
+    std::string line;
+    line.reserve(name.size() + value.size() + 3);
+    line.append(name).append("=").append(value).append(kLineEnd);
+    return line;
+}
+
+// Writes the text of `source` with the entries set in `section`, as `scan` (made from the same
+// text) found it.
+void WriteUpdated(const ByteSource& source, const SectionScan& scan, std::string_view section,
+                  const std::vector<IniEntry>& entries, const ByteSink& sink) {
+    std::vector<std::string> values;
+    for (const IniEntry& entry : entries) {
+        values.emplace_back(entry.value.substr(0, entry.value.find_first_of("\r\n")));
     }
-    const std::string stem = "." + path.filename().string() + ".tmp-";
-    for (int attempt = 0;; ++attempt) {
-        std::string name = (folder / (stem + TempSuffix())).string();
-        const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return {fd, std::move(name)};
+    const auto add_missing = [&] {
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (!scan.keys[k]) {
+                sink(KeyLine(Trim(entries[k].key), values[k]));
+            }
         }
-        if (errno != EEXIST || attempt == 100) {
-            FailWrite(target, errno);
+    };
+    LineScanner lines(source);
+    bool last_ended = true;
+    for (std::size_t i = 0;; ++i) {
+        const auto replaced = std::find_if(scan.keys.begin(), scan.keys.end(),
+                                           [i](const auto& key) { return key && key->line == i; });
+        if (!lines.Next(replaced == scan.keys.end() ? &sink : nullptr)) {
+            break;
         }
+        last_ended = lines.Ended();
+        if (replaced != scan.keys.end()) {
+            sink(KeyLine((*replaced)->name, values[replaced - scan.keys.begin()]));
+            last_ended = true;
+        }
+        if (scan.header && i == scan.insert_after) {
+            if (!last_ended && std::any_of(scan.keys.begin(), scan.keys.end(),
+                                           [](const auto& key) { return !key; })) {
+                sink(kLineEnd);
+            }
+            add_missing();
+        }
+    }
+    if (!scan.header) {
+        if (!last_ended) {
+            sink(kLineEnd);
+        }
+        sink("[" + std::string(Trim(section)) + "]" + std::string(kLineEnd));
+        add_missing();
     }
 }
+
+ByteSource MemorySource(std::string_view bytes) {
+    return [bytes](char* data, std::size_t size) mutable {
+        const std::size_t n = std::min(size, bytes.size());
+        std::memcpy(data, bytes.data(), n);
+        bytes.remove_prefix(n);
+        return n;
+    };
+}
+
+// Reads an open file to its end; a failing read ends it early and leaves its errno in `err`.
+ByteSource FileSource(int fd, int& err) {
+    return [fd, &err](char* data, std::size_t size) -> std::size_t {
+        if (err != 0) {
+            return 0;
+        }
+        const ssize_t n = ReadRetrying(fd, data, size);
+        if (n < 0) {
+            err = errno;
+            return 0;
+        }
+        return static_cast<std::size_t>(n);
+    };
+}
+
+// The settings file opened for reading when it is a regular file; an empty Fd otherwise.
+// Non-blocking, so that a FIFO in the file's place cannot hang the opening.
+Fd OpenSettings(const std::string& path) {
+    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        return Fd();
+    }
+    return fd;
+}
+
+std::string TempPrefix(const std::string& path) {
+    return "." + std::filesystem::path(path).filename().string() + ".tmp-";
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// Collects small writes into large ones.
+class FileSink {
+  public:
+    explicit FileSink(int fd) : fd_(fd) {}
+    void Put(std::string_view bytes) {
+        if (err_ != 0) {
+            return;
+        }
+        if (buffer_.size() + bytes.size() > kFlushAt) {
+            Flush();
+            if (bytes.size() > kFlushAt) {
+                err_ = WriteAll(fd_, bytes);
+                return;
+            }
+        }
+        buffer_.append(bytes);
+    }
+    // 0, or the errno of the first failed write.
+    int Flush() {
+        if (err_ == 0 && !buffer_.empty()) {
+            err_ = WriteAll(fd_, buffer_);
+        }
+        buffer_.clear();
+        return err_;
+    }
+
+  private:
+    static constexpr std::size_t kFlushAt = 256 * 1024;
+    int fd_;
+    std::string buffer_;
+    int err_ = 0;
+};
 
 }  // namespace
 
@@ -155,164 +390,83 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-IniText::IniText(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::size_t length = end == std::string_view::npos ? bytes.size() : end + 1;
-        lines_.emplace_back(bytes.substr(0, length));
-        bytes.remove_prefix(length);
-    }
+std::string IniString(const std::optional<std::string>& value, std::string_view default_value) {
+    return std::string(
+        (value ? std::string_view(*value) : default_value).substr(0, kIniMaxValueLength));
 }
 
-std::optional<IniText::SectionSpan> IniText::FindSection(std::string_view section) const {
-    section = Trim(section);
-    std::size_t header = 0;
-    for (; header < lines_.size(); ++header) {
-        const std::optional<std::string_view> name = SectionName(Content(lines_[header]));
-        if (name && SameName(*name, section)) {
-            break;
-        }
+std::int32_t IniInteger(const std::optional<std::string>& value, std::int32_t default_value) {
+    if (!value) {
+        return default_value;
     }
-    if (header == lines_.size()) {
-        return std::nullopt;
-    }
-    SectionSpan span{header, header};
-    for (std::size_t i = header + 1; i < lines_.size(); ++i) {
-        const std::string_view content = Content(lines_[i]);
-        if (SectionName(content)) {
-            break;
-        }
-        if (!IsBlank(content)) {
-            span.insert_after = i;
-        }
-    }
-    return span;
+    return ParseIniInteger(std::string_view(*value).substr(0, kIniMaxValueLength))
+        .value_or(default_value);
 }
 
-std::optional<IniText::Location> IniText::FindKey(const SectionSpan& span,
-                                                  std::string_view key) const {
-    key = Trim(key);
-    for (std::size_t i = span.header + 1; i <= span.insert_after; ++i) {
-        const std::string_view content = Content(lines_[i]);
-        const std::size_t equals = content.find('=');
-        if (equals == std::string_view::npos || SectionName(content)) {
-            continue;
-        }
-        if (!SameName(Trim(content.substr(0, equals)), key)) {
-            continue;
-        }
-        const std::string_view value = Trim(content.substr(equals + 1));
-        const std::size_t begin = value.empty() ? equals + 1 : value.data() - content.data();
-        return Location{i, begin, begin + value.size()};
-    }
-    return std::nullopt;
+bool IniBool(const std::optional<std::string>& value, bool default_value) {
+    return IniInteger(value, default_value ? 1 : 0) != 0;
 }
 
-std::optional<std::string_view> IniText::Find(std::string_view section,
-                                              std::string_view key) const {
-    const std::optional<SectionSpan> span = FindSection(section);
-    if (!span) {
-        return std::nullopt;
-    }
-    const std::optional<Location> at = FindKey(*span, key);
-    if (!at) {
-        return std::nullopt;
-    }
-    return std::string_view(lines_[at->line])
-        .substr(at->value_begin, at->value_end - at->value_begin);
+std::string IniBoolText(bool value) {
+    return value ? "1" : "0";
 }
 
-void IniText::EndLastLine() {
-    if (!lines_.empty() && lines_.back().back() != '\n') {
-        lines_.back() += kLineEnd;
-    }
+std::optional<std::string> IniText::Find(std::string_view section, std::string_view key) const {
+    const std::string_view keys[] = {key};
+    std::optional<FoundKey> found = ScanSection(MemorySource(bytes_), section, keys).keys[0];
+    return found ? std::optional<std::string>(std::move(found->value)) : std::nullopt;
 }
 
 void IniText::Set(std::string_view section, std::string_view key, std::string_view value) {
-    value = value.substr(0, value.find_first_of("\r\n"));
-    const std::optional<SectionSpan> span = FindSection(section);
-    if (!span) {
-        EndLastLine();
-        lines_.push_back("[" + std::string(Trim(section)) + "]" + std::string(kLineEnd));
-        lines_.push_back(std::string(Trim(key)) + "=" + std::string(value) + std::string(kLineEnd));
-        return;
-    }
-    if (const std::optional<Location> at = FindKey(*span, key)) {
-        const std::string_view content = Content(lines_[at->line]);
-        const std::string_view name = Trim(content.substr(0, content.find('=')));
-        lines_[at->line] = std::string(name) + "=" + std::string(value) + std::string(kLineEnd);
-        return;
-    }
-    if (span->insert_after + 1 == lines_.size()) {
-        EndLastLine();
-    }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(span->insert_after + 1),
-                  std::string(Trim(key)) + "=" + std::string(value) + std::string(kLineEnd));
+    Set(section, {IniEntry{key, std::string(value)}});
 }
 
-std::string IniText::Bytes() const {
-    std::size_t size = 0;
-    for (const std::string& line : lines_) {
-        size += line.size();
+void IniText::Set(std::string_view section, const std::vector<IniEntry>& entries) {
+    std::vector<std::string_view> keys;
+    for (const IniEntry& entry : entries) {
+        keys.push_back(entry.key);
     }
-    std::string bytes;
-    bytes.reserve(size);
-    for (const std::string& line : lines_) {
-        bytes += line;
-    }
-    return bytes;
+    const SectionScan scan = ScanSection(MemorySource(bytes_), section, keys);
+    std::string updated;
+    updated.reserve(bytes_.size() + 64);
+    WriteUpdated(MemorySource(bytes_), scan, section, entries,
+                 [&updated](std::string_view bytes) { updated.append(bytes); });
+    bytes_ = std::move(updated);
 }
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) {
-    // Non-blocking, so that a FIFO in the file's place cannot hang the opening.
-    const Fd fd(OpenRetrying(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+std::vector<std::optional<std::string>> IniFile::ReadValues(
+    std::string_view section, std::initializer_list<std::string_view> keys) const {
+    std::vector<std::optional<std::string>> values(keys.size());
+    const Fd fd = OpenSettings(path_);
     if (!fd) {
-        return;
+        return values;
     }
-    std::string bytes;
-    struct stat st {};
-    bool ok = ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ReadRetrying(fd.Get(), buffer, sizeof buffer);
-        if (n == 0) {
-            break;
-        }
-        ok = n > 0;
-        if (ok) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
+    int err = 0;
+    SectionScan scan = ScanSection(FileSource(fd.Get(), err), section, keys);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (scan.keys[k]) {
+            values[k] = std::move(scan.keys[k]->value);
         }
     }
-    if (ok) {
-        text_ = IniText(bytes);
-    }
+    return values;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view default_value) const {
-    const std::optional<std::string_view> value = text_.Find(section, key);
-    return std::string(value ? value->substr(0, kIniMaxValueLength)
-                             : default_value.substr(0, kIniMaxValueLength));
+    return IniString(ReadValues(section, {key})[0], default_value);
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                                   std::int32_t default_value) const {
-    const std::optional<std::string_view> value = text_.Find(section, key);
-    if (!value) {
-        return default_value;
-    }
-    return ParseIniInteger(value->substr(0, kIniMaxValueLength)).value_or(default_value);
+    return IniInteger(ReadValues(section, {key})[0], default_value);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool default_value) const {
-    return ReadInteger(section, key, default_value ? 1 : 0) != 0;
+    return IniBool(ReadValues(section, {key})[0], default_value);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    IniText updated = text_;
-    updated.Set(section, key, value);
-    Replace(updated);
-    text_ = std::move(updated);
+    WriteValues(section, {IniEntry{key, std::string(value)}});
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -320,35 +474,58 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, std::
 }
 
 void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
-    WriteString(section, key, value ? "1" : "0");
+    WriteString(section, key, IniBoolText(value));
 }
 
-void IniFile::Replace(const IniText& updated) const {
-    const auto [fd, temp] = CreateTemp(path_);
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        ::fchmod(fd, st.st_mode & 07777);  // best effort: the file stays usable without it
+void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>& entries) {
+    RemoveWriteLeftovers(path_);
+    TempFile temp;
+    if (const int err = temp.Create(FolderOf(path_), TempPrefix(path_), ModeToKeep(path_))) {
+        FailWrite(path_, err);
     }
-    int err = WriteAll(fd, updated.Bytes());
-    if (err == 0 && ::fsync(fd) != 0) {
+    const int out = temp.File().Get();
+    // Two passes over the old file: one to find where the keys go, one to copy it.
+    int err = 0;
+    const Fd old = OpenSettings(path_);
+    const auto from_start = [&]() -> ByteSource {
+        if (!old) {
+            return MemorySource({});
+        }
+        if (err == 0 && ::lseek(old.Get(), 0, SEEK_SET) != 0) {
+            err = errno;
+        }
+        return FileSource(old.Get(), err);
+    };
+    std::vector<std::string_view> keys;
+    for (const IniEntry& entry : entries) {
+        keys.push_back(entry.key);
+    }
+    const SectionScan scan = ScanSection(from_start(), section, keys);
+    FileSink sink(out);
+    WriteUpdated(from_start(), scan, section, entries,
+                 [&sink](std::string_view bytes) { sink.Put(bytes); });
+    if (const int write_err = sink.Flush(); err == 0) {
+        err = write_err;
+    }
+    if (err == 0 && ::fsync(out) != 0) {
         err = errno;
     }
-    if (::close(fd) != 0 && err == 0) {
-        err = errno;
+    if (err == 0) {
+        err = temp.File().Close();
     }
-    if (err == 0 && ::rename(temp.c_str(), path_.c_str()) != 0) {
-        err = errno;
+    if (err == 0) {
+        err = temp.RenameTo(path_);
     }
     if (err != 0) {
-        ::unlink(temp.c_str());
         FailWrite(path_, err);
     }
     // Makes the rename itself durable; a failure here leaves a complete file either way.
-    std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-    const int dir =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    const Fd dir(OpenRetrying(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) {
+        ::fsync(dir.Get());
     }
+}
+
+void RemoveWriteLeftovers(const std::string& path) {
+    RemoveLeftovers(FolderOf(path), TempPrefix(path));
 }

@@ -1,8 +1,12 @@
 #include "core/posixfile.h"
 
+#include <dirent.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 #include <utility>
 
 Fd::~Fd() {
@@ -63,4 +67,168 @@ int WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
+}
+
+namespace {
+
+constexpr std::string_view kNameCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
+std::string RandomSuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
+    std::string suffix(kSuffixLength, ' ');
+    for (char& c : suffix) {
+        c = kNameCharacters[pick(generator)];
+    }
+    return suffix;
+}
+
+bool IsTempName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix)) {
+        return false;
+    }
+    name.remove_prefix(prefix.size());
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return kNameCharacters.find(c) != std::string_view::npos; });
+}
+
+int FlockRetrying(int fd, int operation) {
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+std::optional<mode_t> ModeToKeep(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
+}
+
+TempFile::~TempFile() {
+    Remove();
+}
+
+int TempFile::Create(const std::string& folder, std::string_view prefix,
+                     std::optional<mode_t> mode) {
+    std::string stem = folder.empty() ? std::string(".") : folder;
+    if (stem.back() != '/') {
+        stem += '/';
+    }
+    stem += prefix;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = stem + RandomSuffix();
+        Fd fd(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           mode ? S_IRUSR | S_IWUSR : 0666));
+        if (!fd) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return errno;
+        }
+        // Another copy may find the file before it is locked, take it for a leftover and
+        // remove it; a name that is gone once the lock is ours means starting again.
+        Fd lock(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+        if (lock) {
+            FlockRetrying(lock.Get(), LOCK_EX);  // without a lock, only the sweep is less safe
+        }
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) != 0) {
+            const int err = errno;
+            ::unlink(path.c_str());
+            return err;
+        }
+        if (st.st_nlink == 0) {
+            continue;
+        }
+        if (mode && ::fchmod(fd.Get(), *mode) != 0) {
+            const int err = errno;
+            ::unlink(path.c_str());
+            return err;
+        }
+        Remove();
+        fd_ = std::move(fd);
+        lock_ = std::move(lock);
+        path_ = std::move(path);
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+        exists_ = true;
+        return 0;
+    }
+    return EEXIST;
+}
+
+bool TempFile::IsThisFile(const struct stat& st) const {
+    return S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+int TempFile::RenameTo(const std::string& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    exists_ = false;
+    return 0;
+}
+
+int TempFile::Remove() {
+    if (!std::exchange(exists_, false)) {
+        return 0;
+    }
+    fd_ = Fd();
+    struct stat st {};
+    int result = 0;
+    if (::lstat(path_.c_str(), &st) != 0) {
+        result = errno;
+    } else if (!IsThisFile(st)) {
+        result = kNameTakenByAnother;
+    } else if (::unlink(path_.c_str()) != 0) {
+        result = errno;
+    }
+    lock_ = Fd();
+    return result;
+}
+
+int RemoveLeftovers(const std::string& folder, std::string_view prefix) {
+    Fd dir(OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) {
+        return 0;
+    }
+    DIR* listing = ::fdopendir(::fcntl(dir.Get(), F_DUPFD_CLOEXEC, 0));
+    if (listing == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (!IsTempName(name, prefix)) {
+            continue;
+        }
+        Fd file(::openat(dir.Get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (!file || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            continue;
+        }
+        // A lock held means a running copy is writing it.
+        if (FlockRetrying(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        struct stat named {};
+        if (::fstatat(dir.Get(), name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(named, opened) && ::unlinkat(dir.Get(), name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);
+    return removed;
 }

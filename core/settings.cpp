@@ -24,32 +24,41 @@ void WriteSetting(IniFile& file, const StringSetting& setting, std::string_view 
     file.WriteString(setting.section, setting.key, value);
 }
 
+// Each section is read in one pass over the file and written in one replacement of it.
+
 UserSettings ReadUserSettings(const IniFile& file) {
+    using namespace settings;
+    const auto stored = file.ReadValues(kRus.section, {kRus.key, kCodeProcess.key, kFont.key});
     UserSettings values;
-    values.rus = ReadSetting(file, settings::kRus);
-    values.code_process = ReadSetting(file, settings::kCodeProcess);
-    values.font = ReadSetting(file, settings::kFont);
+    values.rus = IniBool(stored[0], kRus.default_value);
+    values.code_process = IniInteger(stored[1], kCodeProcess.default_value);
+    values.font = IniString(stored[2], kFont.default_value);
     return values;
 }
 
 OptionSettings ReadOptionSettings(const IniFile& file) {
+    using namespace settings;
+    const auto stored =
+        file.ReadValues(kSound.section, {kSound.key, kComma.key, kCommaPercents.key});
     OptionSettings values;
-    values.sound = ReadSetting(file, settings::kSound);
-    values.comma = ReadSetting(file, settings::kComma);
-    values.comma_percents = ReadSetting(file, settings::kCommaPercents);
+    values.sound = IniBool(stored[0], kSound.default_value);
+    values.comma = IniBool(stored[1], kComma.default_value);
+    values.comma_percents = IniInteger(stored[2], kCommaPercents.default_value);
     return values;
 }
 
 void WriteUserSettings(IniFile& file, const UserSettings& values) {
-    WriteSetting(file, settings::kRus, values.rus);
-    WriteSetting(file, settings::kCodeProcess, values.code_process);
-    WriteSetting(file, settings::kFont, values.font);
+    using namespace settings;
+    file.WriteValues(kRus.section, {{kRus.key, IniBoolText(values.rus)},
+                                    {kCodeProcess.key, std::to_string(values.code_process)},
+                                    {kFont.key, values.font}});
 }
 
 void WriteOptionSettings(IniFile& file, const OptionSettings& values) {
-    WriteSetting(file, settings::kSound, values.sound);
-    WriteSetting(file, settings::kComma, values.comma);
-    WriteSetting(file, settings::kCommaPercents, values.comma_percents);
+    using namespace settings;
+    file.WriteValues(kSound.section, {{kSound.key, IniBoolText(values.sound)},
+                                      {kComma.key, IniBoolText(values.comma)},
+                                      {kCommaPercents.key, std::to_string(values.comma_percents)}});
 }
 
 std::string LineFontFace(std::string_view stored, std::string_view current) {

@@ -70,11 +70,11 @@ struct OptionSettings {
     friend bool operator==(const OptionSettings&, const OptionSettings&) = default;
 };
 
+// Read the section's three keys in one pass over the file.
 UserSettings ReadUserSettings(const IniFile& file);
 OptionSettings ReadOptionSettings(const IniFile& file);
-// Write the section's keys one by one in their fixed order (Rus, CodeProcess, Font; Sound,
-// Comma, CommaPercents). The first key that fails throws IoError, and the keys after it are
-// not written; the ones before it stay written.
+// Write the section's three keys (Rus, CodeProcess, Font; Sound, Comma, CommaPercents) in one
+// replacement of the file. A failure throws IoError and writes none of them.
 void WriteUserSettings(IniFile& file, const UserSettings& values);
 void WriteOptionSettings(IniFile& file, const OptionSettings& values);
 

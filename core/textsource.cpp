@@ -303,8 +303,13 @@ TextLine TextLineReader::ReadLine() {
     line_length_ = 0;
     std::uint64_t length = 0;
     for (;;) {
-        if (begin_ == end_ && !Fill()) {
-            break;
+        if (begin_ == end_) {
+            if (before_read_ && !eof_) {
+                before_read_();
+            }
+            if (!Fill()) {
+                break;
+            }
         }
         const char* s = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;

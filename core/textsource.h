@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/mystring.h"
 
@@ -48,6 +50,10 @@ class TextLineReader {
 
     TextEncoding Encoding() const { return encoding_; }
 
+    // Called before each read of the file that a line needs beyond the buffer it began in, so
+    // that the caller gets a turn at every buffer however long a line runs.
+    void SetBeforeRead(std::function<void()> before_read) { before_read_ = std::move(before_read); }
+
     // True when no line is left: the file is read to its end or stands at a Ctrl+Z.
     bool AtEnd();
     // Reads the next line; its text stays valid until the next call of AtEnd or ReadLine.
@@ -68,6 +74,7 @@ class TextLineReader {
 
     int fd_;
     std::string path_;
+    std::function<void()> before_read_;
     std::string buffer_;
     char line_[kShortStrMax];  // a line that had to be put together
     std::size_t line_length_ = 0;

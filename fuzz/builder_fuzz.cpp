@@ -6,9 +6,6 @@
 // line against the same cleaning done step by step with the short-string routines. Any crash,
 // sanitizer report or disagreement is a finding.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +18,7 @@
 #include "core/mystring.h"
 #include "core/textclean.h"
 #include "core/textsource.h"
+#include "fuzz/memfile.h"
 
 namespace {
 
@@ -30,26 +28,12 @@ void Require(bool promise) {
     }
 }
 
-// One in-memory file for the whole run.
 int ScratchFd() {
-    static const int fd = [] {
-        const int f = ::memfd_create("kalvexo-builder-fuzz", MFD_CLOEXEC);
-        Require(f >= 0);
-        return f;
-    }();
-    return fd;
+    return fuzzsupport::MemoryFd();
 }
 
 void WriteScratch(std::string_view bytes) {
-    const int fd = ScratchFd();
-    Require(::ftruncate(fd, 0) == 0);
-    for (std::size_t put = 0; put < bytes.size();) {
-        const ssize_t n =
-            ::pwrite(fd, bytes.data() + put, bytes.size() - put, static_cast<off_t>(put));
-        Require(n > 0);
-        put += static_cast<std::size_t>(n);
-    }
-    Require(::lseek(fd, 0, SEEK_SET) == 0);
+    fuzzsupport::WriteMemoryFile(bytes);
 }
 
 struct Line {

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,14 @@ std::string_view Trim(std::string_view s) {
     return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
+// Whether two of the names above are one key (Latin letters fold; the Cyrillic name has no twin).
+bool SameKey(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool EndsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -110,7 +120,7 @@ bool Kept(const std::string& old_line, const std::string& new_line, bool old_las
 void CheckUpdate(const IniText& before, const IniText& after, std::string_view section,
                  std::string_view key, std::string_view value) {
     const std::string_view written = value.substr(0, value.find_first_of("\r\n"));
-    const std::optional<std::string_view> read_back = after.Find(section, key);
+    const std::optional<std::string> read_back = after.Find(section, key);
     Require(read_back && *read_back == Trim(written));
 
     const std::vector<std::string> old_lines = Lines(before.Bytes());
@@ -173,32 +183,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WriteScratch(file_bytes);
     IniFile file(ScratchPath());
-    Require(file.Text().Bytes() == file_bytes);
+    const IniText text{std::string(file_bytes)};
 
+    // The file read in one pass per section gives what the text in memory gives.
     for (std::string_view section : kSections) {
-        for (std::string_view key : kKeys) {
-            const std::string text = file.ReadString(section, key, "default");
-            Require(text.size() <= kIniMaxValueLength);
-            const std::optional<std::string_view> raw = file.Text().Find(section, key);
-            const std::int32_t number = file.ReadInteger(section, key, -12345);
-            const std::optional<std::int32_t> parsed =
-                raw ? ParseIniInteger(raw->substr(0, kIniMaxValueLength)) : std::nullopt;
-            Require(number == parsed.value_or(-12345));
-            Require(file.ReadBool(section, key, true) == (parsed.value_or(1) != 0));
+        const std::vector<std::optional<std::string>> stored = file.ReadValues(
+            section,
+            {kKeys[0], kKeys[1], kKeys[2], kKeys[3], kKeys[4], kKeys[5], kKeys[6], kKeys[7]});
+        for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+            Require(stored[k] == text.Find(section, kKeys[k]));
         }
+    }
+    // The readers of one key by type.
+    {
+        const std::string_view section = kSections[second & 3];
+        const std::string_view key = kKeys[(second >> 2) & 7];
+        const std::optional<std::string> raw = text.Find(section, key);
+        const std::string read = file.ReadString(section, key, "default");
+        Require(read == (raw ? raw->substr(0, kIniMaxValueLength) : "default"));
+        const std::optional<std::int32_t> parsed =
+            raw ? ParseIniInteger(std::string_view(*raw).substr(0, kIniMaxValueLength))
+                : std::nullopt;
+        Require(file.ReadInteger(section, key, -12345) == parsed.value_or(-12345));
+        Require(file.ReadBool(section, key, true) == (parsed.value_or(1) != 0));
     }
 
     const std::string_view section_1 = kSections[first & 3];
     const std::string_view key_1 = kKeys[(first >> 2) & 7];
     const std::string_view section_2 = kSections[second & 3];
     const std::string_view key_2 = kKeys[(second >> 2) & 7];
+    const std::string_view value_2 = value.substr(value.size() / 2);
 
-    IniText once = file.Text();
+    IniText once = text;
     once.Set(section_1, key_1, value);
-    CheckUpdate(file.Text(), once, section_1, key_1, value);
+    CheckUpdate(text, once, section_1, key_1, value);
     IniText twice = once;
-    twice.Set(section_2, key_2, value.substr(value.size() / 2));
-    CheckUpdate(once, twice, section_2, key_2, value.substr(value.size() / 2));
+    twice.Set(section_2, key_2, value_2);
+    CheckUpdate(once, twice, section_2, key_2, value_2);
+    // Two keys of one section set together end as when set one after the other.
+    if (section_1 == section_2 && !SameKey(key_1, key_2)) {
+        IniText together = text;
+        together.Set(section_1, {{key_1, std::string(value)}, {key_2, std::string(value_2)}});
+        Require(together.Bytes() == twice.Bytes());
+    }
 
     // Through the disk as well, on the first run and every 64th after it (each write syncs the
     // file, which is slow): what lands in the file is the updated text.
@@ -209,9 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const IoError&) {
             Require(false);
         }
-        Require(file.Text().Bytes() == once.Bytes());
         Require(ReadScratch() == once.Bytes());
-        Require(IniFile(ScratchPath()).Text().Bytes() == once.Bytes());
     }
     return 0;
 }

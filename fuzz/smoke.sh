@@ -28,7 +28,8 @@ for target in "$build"/fuzz/*_fuzz; do
     name=$(basename "$target")
     corpus="$build/fuzz/corpus/$name"
     mkdir -p "$corpus"
-    # Seeds kept in the source tree, if any, are read but never written.
+    # Seeds kept in the source tree (fuzz/corpus/<target>, written by fuzz/corpus/make_seeds.py)
+    # are read but never written.
     seeds=""
     [ -d "$source_dir/fuzz/corpus/$name" ] && seeds="$source_dir/fuzz/corpus/$name"
     echo "== $name: $seconds s"

@@ -1,21 +1,22 @@
 // Fuzz target: arbitrary bytes as a word-list file. Reads its records one by one and makes
 // several word lines from it, with the line settings taken from the first input bytes, and
-// cuts the file short between lines. Any crash, sanitizer report or broken promise (a line
-// too long, a word longer than 30, a count that does not follow the size) is a finding.
+// cuts the file short between lines; the file lives in memory. Any crash, sanitizer report or
+// broken promise (a line too long, a word longer than 30, a count that does not follow the
+// size) is a finding.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/ioerror.h"
 #include "core/wordfile.h"
 #include "core/wordline.h"
+#include "fuzz/memfile.h"
 
 namespace {
 
@@ -23,32 +24,6 @@ void Require(bool promise) {
     if (!promise) {
         std::abort();
     }
-}
-
-// One scratch file for the whole run, removed at exit.
-const std::string& ScratchPath() {
-    static const std::string path = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kalvexo-fuzz-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        Require(fd >= 0);
-        ::close(fd);
-        static std::string to_remove = pattern;
-        std::atexit([] { ::unlink(to_remove.c_str()); });
-        return pattern;
-    }();
-    return path;
-}
-
-void WriteScratch(const std::uint8_t* data, std::size_t size) {
-    const int fd = ::open(ScratchPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    Require(fd >= 0);
-    for (std::size_t put = 0; put < size;) {
-        const ssize_t n = ::write(fd, data + put, size - put);
-        Require(n > 0);
-        put += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
 }
 
 // Makes one line and checks what a line promises; a failure must leave an empty line.
@@ -84,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t cut = data[4];
     data += 5;
     size -= 5;
-    WriteScratch(data, size);
+    fuzzsupport::WriteMemoryFile(std::string_view(reinterpret_cast<const char*>(data), size));
 
     PracticeState state;
     state.LineWidth = width;
     state.SentenceStart = sentence;
     state.CursorPos = 3;
-    state.WordFile.OpenForReading(ScratchPath());
+    state.WordFile.OpenForReading(fuzzsupport::MemoryPath());
     const std::uint64_t count = state.WordFile.RecordCount();
     Require(count == size / kWordRecordSize);
 
@@ -107,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MakeAndCheck(state, random, punctuation, percent);
     MakeAndCheck(state, random, punctuation, percent);
     // The file shrinks under the open word file, to anywhere in its first 255 bytes.
-    if (::truncate(ScratchPath().c_str(), static_cast<off_t>(std::min<std::size_t>(cut, size))) ==
-        0) {
+    if (::ftruncate(fuzzsupport::MemoryFd(),
+                    static_cast<off_t>(std::min<std::size_t>(cut, size))) == 0) {
         MakeAndCheck(state, random, punctuation, percent);
         MakeAndCheck(state, random, punctuation, percent);
     }

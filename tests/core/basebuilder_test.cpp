@@ -22,12 +22,16 @@
 #include "core/ioerror.h"
 #include "core/random.h"
 #include "core/textclean.h"
+#include "core/textsource.h"
+#include "core/wordline.h"
 #include "tests/core/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::Entries;
+using testsupport::ReadAll;
 using testsupport::Records;
 using testsupport::W;
 
@@ -39,14 +43,9 @@ std::string Repeat(const std::string& piece, int times) {
     return out;
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The words of a base file, record by record; a torn last record is a finding.
 std::vector<std::string> ReadBase(const std::string& path) {
-    const std::string bytes = ReadBytes(path);
+    const std::string bytes = ReadAll(path);
     EXPECT_EQ(bytes.size() % kWordRecordSize, 0u) << path;
     std::vector<std::string> words;
     for (std::size_t at = 0; at + kWordRecordSize <= bytes.size(); at += kWordRecordSize) {
@@ -76,7 +75,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
         } else if (entry.is_directory()) {
             out[name] = "<folder>";
         } else if (entry.is_regular_file()) {
-            out[name] = ReadBytes(entry.path().string());
+            out[name] = ReadAll(entry.path().string());
         } else {
             out[name] = "<special>";
         }
@@ -235,7 +234,7 @@ TEST_F(BuilderTest, SuccessLeavesTheBaseOpenAndNoTemporaryFile) {
     EXPECT_EQ(state_.WordFile.RecordCount(), 3u);
     EXPECT_TRUE(state_.SentenceStart);
     EXPECT_EQ(state_.ActiveCharClass, RusBaseFilter);
-    EXPECT_EQ(ReadBytes(Files().backup), old_base);
+    EXPECT_EQ(ReadAll(Files().backup), old_base);
     EXPECT_TRUE(Leftovers(Ex()).empty());
     EXPECT_TRUE(progress_.notices.empty());
     // Once per line: three source lines, then three words.
@@ -251,12 +250,12 @@ TEST_F(BuilderTest, SuccessLeavesTheBaseOpenAndNoTemporaryFile) {
 TEST_F(BuilderTest, EachBuildReplacesTheBackup) {
     ASSERT_EQ(Build(W("первый")).status, BuildStatus::Done);
     EXPECT_FALSE(fs::exists(Files().backup));
-    const std::string first = ReadBytes(Files().base);
+    const std::string first = ReadAll(Files().base);
     ASSERT_EQ(Build(W("второй")).status, BuildStatus::Done);
-    EXPECT_EQ(ReadBytes(Files().backup), first);
-    const std::string second = ReadBytes(Files().base);
+    EXPECT_EQ(ReadAll(Files().backup), first);
+    const std::string second = ReadAll(Files().base);
     ASSERT_EQ(Build(W("третий")).status, BuildStatus::Done);
-    EXPECT_EQ(ReadBytes(Files().backup), second);
+    EXPECT_EQ(ReadAll(Files().backup), second);
     EXPECT_EQ(ReadBase(Files().base), std::vector<std::string>{W("третий")});
 }
 
@@ -381,6 +380,23 @@ INSTANTIATE_TEST_SUITE_P(
                   Reason(EISDIR),
                   {},
                   false},
+        EndingRow{"SourceIsAPipeWithoutWriter",
+                  [](const auto& t, auto& f) {
+                      f.source = t.File("pipe");
+                      ASSERT_EQ(::mkfifo(f.source.c_str(), 0644), 0) << std::strerror(errno);
+                  },
+                  nullptr,
+                  [](const auto& f) { return "Ошибка открытия файла:\n\r" + f.source; },
+                  "Это не обычный файл",
+                  {},
+                  false},
+        EndingRow{"SourceIsAnEndlessDevice",
+                  [](const auto&, auto& f) { f.source = "/dev/zero"; },
+                  nullptr,
+                  [](const auto& f) { return "Ошибка открытия файла:\n\r" + f.source; },
+                  "Это не обычный файл",
+                  {},
+                  false},
         EndingRow{"ScratchFolderMissing",
                   [](const auto& t, auto& f) { f.scratch_folder = t.File("gone"); },
                   nullptr,
@@ -473,10 +489,10 @@ TEST_P(GoingOnFailure, ShowsTheNoticeAndBuildsTheBase) {
 }
 
 void BackupIsTheOldBase(const testsupport::TempDir& t) {
-    EXPECT_EQ(ReadBytes(t.File("Ex/BaseRus.bak")), kOldBase);
+    EXPECT_EQ(ReadAll(t.File("Ex/BaseRus.bak")), kOldBase);
 }
 void BackupUntouched(const testsupport::TempDir& t) {
-    EXPECT_EQ(ReadBytes(t.File("Ex/BaseRus.bak")), kOldBackup);
+    EXPECT_EQ(ReadAll(t.File("Ex/BaseRus.bak")), kOldBackup);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -505,13 +521,21 @@ INSTANTIATE_TEST_SUITE_P(
                                      NoticeStyle::ErrorBox, Reason(EISDIR)};
                    },
                    [](const auto& t) { EXPECT_TRUE(fs::is_directory(t.File("Ex/BaseRus.bak"))); }},
-        GoingOnRow{"BackupWriteFallsShort", [](const auto&, auto& f) { f.backup = "/dev/full"; },
+        GoingOnRow{"BackupIsAPipe",
+                   [](const auto& t, auto&) {
+                       fs::remove(t.File("Ex/BaseRus.bak"));
+                       ASSERT_EQ(::mkfifo(t.File("Ex/BaseRus.bak").c_str(), 0644), 0)
+                           << std::strerror(errno);
+                   },
                    nullptr,
                    [](const auto& f) {
-                       return Notice{"Ошибка записи файла для копирования\n\r" + f.backup,
-                                     NoticeStyle::ErrorBox, Reason(ENOSPC)};
+                       return Notice{"Ошибка создания файла для копирования\n\r" + f.backup,
+                                     NoticeStyle::ErrorBox, "Это не обычный файл"};
                    },
-                   BackupUntouched},
+                   [](const auto& t) {
+                       EXPECT_TRUE(fs::is_fifo(t.File("Ex/BaseRus.bak")))
+                           << "the pipe was replaced";
+                   }},
         GoingOnRow{"WordListNotDeletable", nullptr,
                    [](const BaseBuildFiles& f) {
                        const std::string list = OnlyEntryOf(f.scratch_folder, "kalvexo-words-");
@@ -589,8 +613,8 @@ TEST_P(IoFailure, EndsTheBuildAndLeavesTheOldBaseWhole) {
     const std::string report = BuildInChild(state_, files, GetParam().file_limit);
     EXPECT_TRUE(report.starts_with("IoError " + cp1251::ToUtf8(SystemReason(GetParam().errnum))))
         << report;
-    EXPECT_EQ(ReadBytes(files.base), kOldBase) << report;
-    EXPECT_EQ(ReadBytes(files.backup), GetParam().backup);
+    EXPECT_EQ(ReadAll(files.base), kOldBase) << report;
+    EXPECT_EQ(ReadAll(files.backup), GetParam().backup);
     EXPECT_TRUE(Leftovers(Ex()).empty());
 }
 
@@ -608,7 +632,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, IoFailure,
 // --------------------------------------------------------------------
 
 // Kills a child build at every call it makes to the window, one point per run, and finds the
-// old base whole or the new one complete each time.
+// old base whole or the new one complete each time, and nothing left after the next start-up.
 TEST_F(BuilderTest, KilledAnywhereLeavesAWholeBase) {
     std::string text;
     for (int i = 0; i < 12; ++i) {
@@ -628,13 +652,14 @@ TEST_F(BuilderTest, KilledAnywhereLeavesAWholeBase) {
                             counting)
                   .status,
               BuildStatus::Done);
-    const std::string new_base = ReadBytes(other.File("Ex/BaseRus.dat"));
+    const std::string new_base = ReadAll(other.File("Ex/BaseRus.dat"));
     const int calls =
         counting.lines[0] + counting.lines[1] + static_cast<int>(counting.stages.size());
     ASSERT_GT(calls, 50);
 
     int old_seen = 0;
     int new_seen = 0;
+    int left_seen = 0;
     for (int kill_at = 1; kill_at <= calls + 1; ++kill_at) {
         temp_.Write("Ex/BaseRus.dat", kOldBase);
         const pid_t child = ::fork();
@@ -657,7 +682,11 @@ TEST_F(BuilderTest, KilledAnywhereLeavesAWholeBase) {
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        const std::string base = ReadBytes(Files().base);
+        // The next start-up removes whatever the killed build left.
+        left_seen += static_cast<int>(Leftovers(Ex()).size());
+        RemoveBuildLeftovers(temp_.Path().string() + "/");
+        EXPECT_EQ(Leftovers(Ex()), std::vector<std::string>{}) << "killed at call " << kill_at;
+        const std::string base = ReadAll(Files().base);
         if (base == kOldBase) {
             ++old_seen;
         } else {
@@ -669,6 +698,237 @@ TEST_F(BuilderTest, KilledAnywhereLeavesAWholeBase) {
     // Every kill before the end finds the old base; the run that is never killed, the new one.
     EXPECT_EQ(old_seen, calls);
     EXPECT_EQ(new_seen, 1);
+    EXPECT_GT(left_seen, calls) << "the kills left too little to sweep";
+}
+
+// --- Long lines -----------------------------------------------------------------------------
+
+struct LongLineRow {
+    const char* name;
+    std::string piece;  // repeated to 1 MiB, with no line feed
+    friend void PrintTo(const LongLineRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class LongLine : public BuilderTest, public testing::WithParamInterface<LongLineRow> {};
+
+// The window gets its turn for every buffer the reader fills, not once a line.
+TEST_P(LongLine, LetsEventsRunForEveryBuffer) {
+    constexpr std::size_t kSize = 1 << 20;
+    std::string text;
+    while (text.size() < kSize) {
+        text += GetParam().piece;
+    }
+    ASSERT_EQ(Build(text).status, BuildStatus::Done);
+    EXPECT_GE(progress_.lines[0], static_cast<int>(kSize / kDetectionPrefix) - 1);
+    EXPECT_GT(state_.WordFile.RecordCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LongLine,
+    testing::Values(LongLineRow{"Windows1251", W("слово ")},
+                    LongLineRow{"Utf8", "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE "},  // «слово »
+                    LongLineRow{"CarriageReturnsOnly", W("слово\r")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Permissions of what a build writes -----------------------------------------------------
+
+struct ModeRow {
+    const char* name;
+    mode_t umask;
+    std::optional<mode_t> old_mode;  // of the base and the backup before the build; none: missing
+    int base_mode;                   // afterwards
+    int backup_mode;                 // afterwards; -1: no backup
+    friend void PrintTo(const ModeRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class BuildModes : public BuilderTest, public testing::WithParamInterface<ModeRow> {};
+
+TEST_P(BuildModes, NewFilesFollowTheUmaskReplacedOnesKeepTheirMode) {
+    const testsupport::UmaskScope umask(GetParam().umask);
+    if (const auto mode = GetParam().old_mode) {
+        for (const std::string& path : {Files().base, Files().backup}) {
+            temp_.Write(fs::relative(path, temp_.Path()).string(), kOldBase);
+            ASSERT_EQ(::chmod(path.c_str(), *mode), 0) << std::strerror(errno);
+        }
+    }
+    ASSERT_EQ(Build(W("дом кот")).status, BuildStatus::Done);
+    EXPECT_EQ(testsupport::ModeOf(Files().base), GetParam().base_mode);
+    EXPECT_EQ(testsupport::ModeOf(Files().backup), GetParam().backup_mode);
+    EXPECT_TRUE(state_.WordFile.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BuildModes,
+                         testing::Values(ModeRow{"NewUnderUmask022", 022, std::nullopt, 0644, -1},
+                                         ModeRow{"NewUnderUmask077", 077, std::nullopt, 0600, -1},
+                                         ModeRow{"Replaced0640", 077, 0640, 0640, 0640},
+                                         ModeRow{"Replaced0604", 022, 0604, 0604, 0604},
+                                         ModeRow{"ReplacedWithoutAnyRight", 022, 0, 0600, 0600}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The backup copy ----------------------------------------------------------------------------
+
+struct CopyRow {
+    const char* name;
+    // Prepares the destination; gives another file that must stay as it is, if any.
+    std::function<std::optional<std::string>(const testsupport::TempDir&, const std::string& dest)>
+        arrange;
+    rlim_t size_limit;       // 0: none
+    std::string message;     // joined, in UTF-8; empty when the copy succeeds
+    std::string reason;      // of the message
+    std::string dest_after;  // the destination's bytes afterwards
+    int dest_mode;           // afterwards
+    friend void PrintTo(const CopyRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class BackupCopy : public testing::TestWithParam<CopyRow> {};
+
+TEST_P(BackupCopy, ReplacesTheDestinationWholeOrNotAtAll) {
+    const testsupport::UmaskScope umask(022);
+    testsupport::TempDir temp("kalvexo-copy");
+    const std::string source = temp.Write("base.dat", kOldBase);
+    const std::string dest = temp.File("base.bak");
+    std::optional<std::string> other;
+    if (GetParam().arrange) {
+        other = GetParam().arrange(temp, dest);
+    }
+    const std::string other_before = other ? ReadAll(*other) : "";
+
+    std::vector<BuildMessage> shown;
+    bool copied = false;
+    {
+        std::optional<testsupport::FileSizeLimit> limit;
+        if (GetParam().size_limit != 0) {
+            limit.emplace(GetParam().size_limit);
+        }
+        copied = CopyFileBlocks(source, dest, [&](const BuildMessage& m) { shown.push_back(m); });
+    }
+
+    EXPECT_EQ(copied, GetParam().message.empty());
+    if (GetParam().message.empty()) {
+        EXPECT_TRUE(shown.empty());
+    } else {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(cp1251::ToUtf8(shown[0].Joined()), GetParam().message + dest);
+        EXPECT_EQ(cp1251::ToUtf8(shown[0].reason), GetParam().reason);
+    }
+    EXPECT_FALSE(fs::is_symlink(dest));
+    EXPECT_EQ(ReadAll(dest), GetParam().dest_after);
+    EXPECT_EQ(testsupport::ModeOf(dest), GetParam().dest_mode);
+    if (other) {
+        EXPECT_EQ(ReadAll(*other), other_before) << "the file behind the link was written";
+    }
+    for (const std::string& name : Entries(temp.Path())) {
+        EXPECT_FALSE(name.starts_with(".base.bak-")) << "left behind: " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BackupCopy,
+    testing::Values(
+        CopyRow{"NewBackup", nullptr, 0, "", "", kOldBase, 0644},
+        CopyRow{"ReplacedBackupKeepsItsMode",
+                [](const auto& t, const std::string& dest) -> std::optional<std::string> {
+                    t.Write("base.bak", kOldBackup);
+                    EXPECT_EQ(::chmod(dest.c_str(), 0600), 0) << std::strerror(errno);
+                    return std::nullopt;
+                },
+                0, "", "", kOldBase, 0600},
+        CopyRow{"LinkToAnotherFileIsReplacedNotFollowed",
+                [](const auto& t, const std::string& dest) -> std::optional<std::string> {
+                    const std::string other = t.Write("letter.txt", "Dear diary");
+                    fs::create_symlink(other, dest);
+                    return other;
+                },
+                0, "", "", kOldBase, 0644},
+        CopyRow{"WriteFallsShortKeepsThePreviousBackup",
+                [](const auto& t, const std::string&) -> std::optional<std::string> {
+                    t.Write("base.bak", kOldBackup);
+                    return std::nullopt;
+                },
+                kOldBase.size() - 10, "Ошибка записи файла для копирования\n\r", Reason(EFBIG),
+                kOldBackup, 0644}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BuilderTest, BackupLinkIsReplacedAndTheLinkedFileLeftAlone) {
+    const std::string letter = temp_.Write("letter.txt", "Dear diary");
+    temp_.Write("Ex/BaseRus.dat", kOldBase);
+    fs::create_symlink(letter, Files().backup);
+    ASSERT_EQ(Build(W("дом кот")).status, BuildStatus::Done);
+    EXPECT_EQ(ReadAll(letter), "Dear diary");
+    EXPECT_FALSE(fs::is_symlink(Files().backup));
+    EXPECT_EQ(ReadAll(Files().backup), kOldBase);
+}
+
+// A large base is copied with turns for the window between its blocks, as long lines are read.
+TEST_F(BuilderTest, LargeBackupCopyLetsEventsRun) {
+    const std::string large(31 << 15, 'x');  // about 1 MiB
+    temp_.Write("Ex/BaseRus.dat", large);
+    int turns = 0;
+    ASSERT_TRUE(CopyFileBlocks(
+        Files().base, Files().backup, [](const BuildMessage&) {}, [&] { ++turns; }));
+    EXPECT_EQ(ReadAll(Files().backup), large);
+    EXPECT_GE(turns, 8) << "no turn between blocks";
+}
+
+// --- What killed builds leave ---------------------------------------------------------------
+
+struct LeftoverRow {
+    const char* name;
+    std::string entry;  // in Ex/
+    fs::file_type type;
+    bool removed;
+    friend void PrintTo(const LeftoverRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class Leftover : public BuilderTest, public testing::WithParamInterface<LeftoverRow> {};
+
+TEST_P(Leftover, IsRemovedAtStartUpWhenItIsOurs) {
+    const std::string path = (Ex() / GetParam().entry).string();
+    const std::string target = temp_.Write("target.txt", "keep");
+    switch (GetParam().type) {
+        case fs::file_type::directory:
+            fs::create_directory(path);
+            break;
+        case fs::file_type::symlink:
+            fs::create_symlink(target, path);
+            break;
+        default:
+            temp_.Write(fs::relative(path, temp_.Path()).string(), "left");
+    }
+    RemoveBuildLeftovers(temp_.Path().string() + "/");
+    EXPECT_EQ(fs::symlink_status(path).type() == fs::file_type::not_found, GetParam().removed);
+    EXPECT_EQ(ReadAll(target), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Leftover,
+    testing::Values(
+        LeftoverRow{"WordList", "kalvexo-words-Ab12Cd", fs::file_type::regular, true},
+        LeftoverRow{"NewRussianBase", ".BaseRus.dat-x1Y2z3", fs::file_type::regular, true},
+        LeftoverRow{"NewEnglishBase", ".BaseEng.dat-x1Y2z3", fs::file_type::regular, true},
+        LeftoverRow{"BackupCopy", ".BaseEng.bak-Q9w8E7", fs::file_type::regular, true},
+        LeftoverRow{"ShorterName", "kalvexo-words-Ab12C", fs::file_type::regular, false},
+        LeftoverRow{"LongerName", ".BaseRus.dat-x1Y2z3w", fs::file_type::regular, false},
+        LeftoverRow{"OtherCharacters", ".BaseRus.dat-x1Y.z3", fs::file_type::regular, false},
+        LeftoverRow{"TheBaseItself", "BaseRus.dat", fs::file_type::regular, false},
+        LeftoverRow{"FolderOfSuchAName", ".BaseRus.dat-abcdef", fs::file_type::directory, false},
+        LeftoverRow{"LinkOfSuchAName", ".BaseRus.dat-abcdef", fs::file_type::symlink, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sweep while a build runs, as another copy of the program starting up would do it, leaves
+// the build's files alone; the build itself removes what an earlier one left.
+TEST_F(BuilderTest, RunningBuildKeepsItsFilesWhileOldLeftoversGo) {
+    const std::string old_list = temp_.Write("Ex/kalvexo-words-OLD123", "left");
+    int sweeps = 0;
+    progress_.on_line = [&](const BuildGauge&) {
+        RemoveBuildLeftovers(temp_.Path().string() + "/");
+        ++sweeps;
+    };
+    ASSERT_EQ(Build(W("дом кот\r\nсад")).status, BuildStatus::Done);
+    EXPECT_GT(sweeps, 3);
+    EXPECT_FALSE(fs::exists(old_list));
+    EXPECT_EQ(ReadBase(Files().base), (std::vector<std::string>{W("дом"), W("кот"), W("сад")}));
+    EXPECT_TRUE(Leftovers(Ex()).empty());
 }
 
 // --- The gauge ------------------------------------------------------------------------------

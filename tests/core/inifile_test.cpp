@@ -1,7 +1,9 @@
 #include "core/inifile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,29 +20,18 @@
 
 #include "core/cp1251.h"
 #include "core/ioerror.h"
+#include "core/posixfile.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "tests/core/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::Entries;
+using testsupport::ReadAll;
 using testsupport::W;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::vector<std::string> Entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string Describe(const IoError& e) {
     return std::string(e.what()) + " [reason: " + cp1251::ToUtf8(e.Reason()) + "]";
@@ -104,8 +95,7 @@ class FindKey : public testing::TestWithParam<FindRow> {};
 
 TEST_P(FindKey, GivesTheValueOfTheFirstMatch) {
     const IniText text(GetParam().text);
-    const std::optional<std::string_view> found = text.Find(GetParam().section, GetParam().key);
-    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, GetParam().value);
+    EXPECT_EQ(text.Find(GetParam().section, GetParam().key), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
         FindRow{"UnclosedBracketIsNoSection", "[User\r\nRus=0\r\n", "User", "Rus", std::nullopt},
         FindRow{"LoneCarriageReturnsStayInTheLine", "[User]\rRus=0\r\n", "User", "Rus",
                 std::nullopt},
+        FindRow{"HeaderLongerThanALineMayBeIsNoSection",
+                "[User" + std::string(kIniMaxLineLength, ' ') + "]\r\nRus=0\r\n", "User", "Rus",
+                std::nullopt},
+        FindRow{"KeyLineLongerThanALineMayBeIsNoKey",
+                "[User]\r\nFont=" + std::string(kIniMaxLineLength, 'f') + "\r\nFont=g\r\n", "User",
+                "Font", "g"},
+        FindRow{"KeyLineOfTheLongestLength",
+                "[User]\r\nFont=" + std::string(kIniMaxLineLength - 5, 'f') + "\r\n", "User",
+                "Font", std::string(kIniMaxLineLength - 5, 'f')},
         FindRow{"NulBytesAreCharacters", std::string("[User]\r\nFont=a\0b\r\n", 17), "User", "Font",
                 std::string("a\0b", 3)}),
     [](const auto& info) { return info.param.name; });
@@ -194,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetRow{"KeysBeforeAnySectionStay", "Rus=0\r\n", "User", "Rus", "1",
                "Rus=0\r\n[User]\r\nRus=1\r\n"},
         SetRow{"EmptyValue", "[User]\r\nFont=Arial\r\n", "User", "Font", "", "[User]\r\nFont=\r\n"},
+        SetRow{"LongLinesAreKeptAndEndTheirSectionLate",
+               "[User]\r\n" + std::string(kIniMaxLineLength + 1, ' ') + "\n[Options]\r\n", "User",
+               "Rus", "1",
+               "[User]\r\n" + std::string(kIniMaxLineLength + 1, ' ') + "\nRus=1\r\n[Options]\r\n"},
         SetRow{"ValueCutAtALineBreak", "[User]\r\n", "User", "Font", "Arial\r\n[Evil]\r\nX=1",
                "[User]\r\nFont=Arial\r\n"}),
     [](const auto& info) { return info.param.name; });
@@ -319,7 +322,6 @@ TEST_P(WriteFailure, ThrowsWithThePathAndChangesNothing) {
     const std::string path = GetParam().arrange(temp);
     const std::vector<std::string> entries_before = Entries(temp.Path());
     IniFile file(path);
-    const std::string text_before = file.Text().Bytes();
     try {
         file.WriteBool("User", "Rus", false);
         FAIL() << "the write into " << path << " succeeded";
@@ -327,7 +329,7 @@ TEST_P(WriteFailure, ThrowsWithThePathAndChangesNothing) {
         EXPECT_EQ(e.Path(), path);
         EXPECT_EQ(e.Reason(), SystemReason(GetParam().errnum)) << Describe(e);
     }
-    EXPECT_EQ(file.Text().Bytes(), text_before);
+    EXPECT_TRUE(file.ReadBool("User", "Rus", true)) << "the failed value reads back";
     EXPECT_EQ(Entries(temp.Path()), entries_before) << "a temporary file was left behind";
 }
 
@@ -366,6 +368,89 @@ TEST_F(IniFileTest, FailedWriteLeavesTheFileAsTheEarlierWritesLeftIt) {
     // The next write starts from what is on disk, not from the failed one.
     file.WriteString("User", "Font", "f");
     EXPECT_EQ(ReadAll(path_), "[User]\r\nRus=0\r\nFont=f\r\n");
+}
+
+// Many lines before the section, so that lines and the section cross the read buffer's edges:
+// read and written in a stream, every byte kept.
+TEST_F(IniFileTest, LargeFilesAreStreamedAndKept) {
+    std::string before = "[Foreign]\r\n";
+    for (int i = 0; before.size() < (3u << 20); ++i) {
+        before += "Key" + std::to_string(i) + "=" +
+                  std::string(static_cast<std::size_t>(i % 97), 'v') + (i % 3 == 0 ? "\n" : "\r\n");
+    }
+    before += "[User]\r\nFont=Arial\r\nRus=0\r\n\r\n[Tail]\r\nA=1\r\n";
+    temp_.Write("Kalvexo.ini", before);
+    IniFile file(path_);
+    EXPECT_EQ(file.ReadValues("User", {"Rus", "Font", "Missing"}),
+              (std::vector<std::optional<std::string>>{"0", "Arial", std::nullopt}));
+    EXPECT_EQ(file.ReadString("Foreign", "Key12345", ""), std::string(12345 % 97, 'v'));
+    file.WriteValues("User", {{"Rus", "1"}, {"CodeProcess", "4"}});
+    std::string expected = before;
+    expected.replace(expected.find("Rus=0\r\n\r\n[Tail]"), 7, "Rus=1\r\nCodeProcess=4\r\n");
+    const std::string after = ReadAll(path_);
+    EXPECT_EQ(after.size(), expected.size());
+    EXPECT_TRUE(after == expected) << "the bytes around the keys changed";
+}
+
+// --- Leftovers of killed writes -------------------------------------------------------------
+
+TEST_F(IniFileTest, WritesRemoveWhatKilledWritesLeftButNotWhatARunningOneWrites) {
+    const std::string left = temp_.Write(".Kalvexo.ini.tmp-ab12cd", "[User]\r\n");
+    const std::string other = temp_.Write(".Kalvexo.ini.tmp-notours", "x");
+    TempFile running;  // another copy's write in progress
+    ASSERT_EQ(running.Create(temp_.Path().string(), ".Kalvexo.ini.tmp-"), 0);
+
+    IniFile file(path_);
+    file.WriteBool("User", "Rus", false);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(running.Path())) << "the running write's file was removed";
+
+    running.File() = Fd();
+    RemoveWriteLeftovers(path_);  // the lock is still held: the file stays
+    EXPECT_TRUE(fs::exists(running.Path()));
+}
+
+// Kills a child that writes the User section over and over at random moments: the file is
+// always one whole version, and what the kills left goes at the next start-up.
+TEST_F(IniFileTest, KilledWritesLeaveAWholeFileAndNothingAfterTheNextStart) {
+    const std::string foreign = "; kept\r\n[Other]\r\nA=1\r\n";
+    temp_.Write("Kalvexo.ini", foreign);
+    const UserSettings first{true, 3, "Arial"};
+    const UserSettings second{false, 9, std::string(3000, 'f')};
+    std::vector<std::string> versions{foreign};
+    for (const UserSettings& values : {first, second}) {
+        IniText text(foreign);
+        text.Set("User", {{"Rus", IniBoolText(values.rus)},
+                          {"CodeProcess", std::to_string(values.code_process)},
+                          {"Font", values.font}});
+        versions.push_back(text.Bytes());
+    }
+
+    Random random(12);
+    int left_seen = 0;
+    for (int run = 0; run < 40; ++run) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0) << std::strerror(errno);
+        if (child == 0) {
+            IniFile file(path_);
+            for (int i = 0;; ++i) {
+                WriteUserSettings(file, i % 2 == 0 ? first : second);
+            }
+        }
+        ::usleep(200 + random(20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "run " << run;
+        const std::string bytes = ReadAll(path_);
+        EXPECT_NE(std::find(versions.begin(), versions.end(), bytes), versions.end())
+            << "run " << run << ": a torn file of " << bytes.size() << " bytes";
+        left_seen += static_cast<int>(Entries(temp_.Path()).size()) - 1;
+        RemoveWriteLeftovers(path_);
+        EXPECT_EQ(Entries(temp_.Path()), std::vector<std::string>{"Kalvexo.ini"}) << "run " << run;
+    }
+    RecordProperty("leftovers_before_start_up", left_seen);
 }
 
 }  // namespace

@@ -24,22 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::Entries;
+using testsupport::ReadAll;
 using testsupport::Records;
 using testsupport::W;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // --- The bases that the build makes ----------------------------------------------------------
 

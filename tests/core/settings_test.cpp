@@ -16,6 +16,8 @@
 #include "core/ioerror.h"
 #include "tests/core/test_support.h"
 
+using testsupport::FileSizeLimit;
+
 void PrintTo(const UserSettings& s, std::ostream* os) {
     *os << "{Rus=" << s.rus << " CodeProcess=" << s.code_process << " Font=\""
         << cp1251::ToUtf8(s.font) << "\"}";
@@ -28,14 +30,9 @@ void PrintTo(const OptionSettings& s, std::ostream* os) {
 
 namespace {
 
+using testsupport::Entries;
+using testsupport::ReadAll;
 using testsupport::W;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 UserSettings User(bool rus, int code, std::string font) {
     return UserSettings{rus, code, std::move(font)};
@@ -144,51 +141,28 @@ TEST_F(SettingsFileTest, FirstRunWritesEachSectionWhereItFirstCame) {
     EXPECT_EQ(ReadOptionSettings(file), Options(false, true, 55));
 }
 
-// Lets files grow to `bytes` at most while it lives; a longer write fails with EFBIG instead
-// of stopping the process.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        const rlimit limit{bytes, old_.rlim_max};
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit old_{};
-    sighandler_t old_handler_;
-};
-
-TEST_F(SettingsFileTest, KeysAfterAFailedOneAreNotWritten) {
-    // Room for the first key of each section and not for the second.
-    const std::string after_first_key = "[User]\r\nRus=0\r\n";
-    {
+TEST_F(SettingsFileTest, AFailedSectionWriteWritesNoneOfItsKeys) {
+    const std::string before = "[User]\r\nRus=1\r\n[Options]\r\nSound=1\r\n";
+    temp_.Write(settings::kFileName, before);
+    // Room for a changed first key of each section, not for the rest.
+    FileSizeLimit limit(before.size() + 4);
+    for (const bool user_section : {true, false}) {
         IniFile file(path_);
-        FileSizeLimit limit(after_first_key.size() + 4);
         try {
-            WriteUserSettings(file, User(false, 5, "Arial"));
-            FAIL() << "the second key was written past the size limit";
+            if (user_section) {
+                WriteUserSettings(file, User(false, 5, "Arial"));
+            } else {
+                WriteOptionSettings(file, Options(false, true, 50));
+            }
+            FAIL() << "the section was written past the size limit";
         } catch (const IoError& e) {
             EXPECT_EQ(e.Path(), path_);
             EXPECT_EQ(e.Reason(), SystemReason(EFBIG)) << e.what();
         }
+        EXPECT_EQ(ReadAll(path_), before) << (user_section ? "User" : "Options");
+        EXPECT_EQ(Entries(temp_.Path()), std::vector<std::string>{settings::kFileName})
+            << "a temporary file was left behind";
     }
-    EXPECT_EQ(ReadAll(path_), after_first_key);
-
-    const std::string after_options_key = after_first_key + "[Options]\r\nSound=0\r\n";
-    {
-        IniFile file(path_);
-        FileSizeLimit limit(after_options_key.size() + 4);
-        EXPECT_THROW(WriteOptionSettings(file, Options(false, true, 50)), IoError);
-    }
-    EXPECT_EQ(ReadAll(path_), after_options_key);
 }
 
 // --- The readers' rules -------------------------------------------------------------------

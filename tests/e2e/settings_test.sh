@@ -71,5 +71,20 @@ run_case "syllables are stored as random words" \
     '[User]\r\nCodeProcess=0x6\r\n' \
     '[User]\r\nCodeProcess=8\r\nRus=1\r\nFont=Lucida Console\r\n'
 
+# Temporary files of a killed build and a killed settings write go at the next start; files of
+# the user that only look alike stay.
+left="$app/Ex/kalvexo-words-Ab12Cd $app/Ex/.BaseRus.dat-x1Y2z3 $app/Ex/.BaseEng.bak-Q9w8E7 $app/.Kalvexo.ini.tmp-ab12cd"
+kept="$app/Ex/kalvexo-words-mine.txt $app/Ex/.BaseRus.dat-notes"
+for f in $left $kept; do echo leftover >"$f"; done
+run_case "leftovers of killed runs are removed at start-up" \
+    '[User]\r\nRus=0\r\n' \
+    '[User]\r\nRus=0\r\nCodeProcess=0\r\nFont=Lucida Console\r\n'
+for f in $left; do
+    if [ -e "$f" ]; then echo "FAIL: left after the start: $f"; failures=$((failures + 1)); fi
+done
+for f in $kept; do
+    if [ ! -e "$f" ]; then echo "FAIL: removed though not ours: $f"; failures=$((failures + 1)); fi
+done
+
 [ "$failures" -eq 0 ] && echo "e2e settings: all passed"
 exit $((failures > 0))
