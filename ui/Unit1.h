@@ -11,10 +11,10 @@
 #include "core/keystroke.h"
 #include "core/practice.h"
 #include "core/random.h"
+#include "platform/linedisplay.h"
 
 class QAction;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QTimer;
 class TOptionForm;
@@ -62,13 +62,13 @@ class TForm1 : public QMainWindow {
     Language CurrentLanguage() const;
     KeyboardLayout ActiveLayout() const { return layout_; }
 
-    QLineEdit* Edit1;
+    LineDisplay* Edit1;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
     QLabel* Label4;
     QTimer* Timer1;
-    TLineFontDialog* FontDialog1;
+    TLineFontDialog* FontDialog1 = nullptr;  // made when first shown
 
     QAction* mnuExit;
     QAction* mnuCryptABCsmall;
