@@ -3,6 +3,8 @@
 # Qt's offscreen platform and once on a private Xvfb with the xcb platform.
 #
 # Usage: bench/keystroke.sh [BUILD_DIR] [KEYSTROKES]   (default build-kbench in this checkout, 10000)
+#        KALVEXO_BENCH_HUMAN_ONLY=1 runs only the human pace (300 keys, ten a second, sounds off
+#        and on; KALVEXO_BENCH_HUMAN_KEYS=N for another count).
 # Exits 0 when both runs measured, whether or not the targets were met; non-zero when the build
 # or a run failed.
 
@@ -41,12 +43,20 @@ cleanup() {
 trap cleanup EXIT
 export XDG_RUNTIME_DIR="$runtime"
 
-echo
-QT_QPA_PLATFORM=offscreen "$bench" "$keystrokes" || die "the offscreen run failed"
+human_only="${KALVEXO_BENCH_HUMAN_ONLY:-}"
+if [[ -z "$human_only" ]]; then
+    echo
+    QT_QPA_PLATFORM=offscreen "$bench" "$keystrokes" || die "the offscreen run failed"
+fi
 
 # shellcheck source=../tests/e2e/xvfb.sh
 . "$src_dir/tests/e2e/xvfb.sh"
 start_xvfb 1024x768 || die "Xvfb did not start"
+if [[ -z "$human_only" ]]; then
+    echo
+    QT_QPA_PLATFORM=xcb KALVEXO_BENCH_XSERVER_PID="$XVFB_PID" "$bench" "$keystrokes" ||
+        die "the xcb run on $DISPLAY failed"
+fi
 echo
-QT_QPA_PLATFORM=xcb KALVEXO_BENCH_XSERVER_PID="$XVFB_PID" "$bench" "$keystrokes" ||
-    die "the xcb run on $DISPLAY failed"
+QT_QPA_PLATFORM=xcb "$bench" --human "${KALVEXO_BENCH_HUMAN_KEYS:-300}" ||
+    die "the human-pace run on $DISPLAY failed"

@@ -18,11 +18,21 @@
 //
 //   keystroke_bench [KEYSTROKES]      (default 10000; QT_QPA_PLATFORM chooses the platform)
 //   KALVEXO_BENCH_XSERVER_PID=PID     also reports the X server's CPU time per keystroke
+//
+// A third way, at a human pace (xcb only): 300 keys through the X server, ten a second, sent by
+// a typist thread on an X connection of its own while the window's event loop simply runs, with
+// the real sound player, once with the sound option off and once with it on. It reports the CPU
+// time of the whole process per keystroke (the sound player's thread included, the typist's
+// left out) with the idle rate of the same window taken off:
+//   keystroke_bench --human [KEYSTROKES]   (default 300)
 
 #include <sys/resource.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,19 +40,26 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/keylayout.h"
@@ -62,6 +79,12 @@ constexpr int kWarmUpKeystrokes = 300;
 constexpr double kWrongShare = 0.05;
 // A key not handled, or a change not painted, within this time: the measurement failed.
 constexpr auto kTimeout = std::chrono::milliseconds(1000);
+// A human pace: ten keys a second, each key held for a while.
+constexpr auto kHumanInterval = std::chrono::milliseconds(100);
+constexpr auto kHumanHold = std::chrono::milliseconds(40);
+constexpr int kHumanWarmUpKeystrokes = 20;
+constexpr double kHumanCpuTargetSoundOnMs = 0.5;
+constexpr double kHumanCpuTargetSoundOffMs = 0.4;
 
 // The real player only hands requests to a thread of its own; here nothing at all happens.
 class SilentSoundPlayer : public SoundPlayer {
@@ -207,6 +230,103 @@ struct Run {
     double server_cpu_ms = -1;     // negative: not known
 };
 
+// A key event as the X server sends it to the focused window. Xvfb's keymap is the US one and
+// X key codes are the hardware codes Qt reports as native scan codes.
+void SendKeyEvent(xcb_connection_t* x_server, xcb_window_t window, std::uint8_t type,
+                  KeyPosition key, xcb_timestamp_t time) {
+    xcb_key_press_event_t event{};
+    event.response_type = type;
+    event.detail = static_cast<xcb_keycode_t>(key.scan_code);
+    event.time = time;
+    event.root = xcb_setup_roots_iterator(xcb_get_setup(x_server)).data->root;
+    event.event = window;
+    event.child = XCB_NONE;
+    event.root_x = event.event_x = 10;
+    event.root_y = event.event_y = 10;
+    event.state = key.shift ? XCB_MOD_MASK_SHIFT : 0;
+    event.same_screen = 1;
+    xcb_send_event(x_server, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(x_server);
+}
+
+// A person at the keyboard, on a thread and an X connection of its own: presses each key it is
+// handed at the next tick of a human pace and lets it go a little later.
+class Typist {
+  public:
+    explicit Typist(xcb_window_t window)
+        : x_server_(xcb_connect(nullptr, nullptr)), window_(window), thread_([this] { Run(); }) {
+        pthread_getcpuclockid(thread_.native_handle(), &cpu_clock_);
+    }
+    ~Typist() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        xcb_disconnect(x_server_);
+    }
+
+    void Hand(KeyPosition key) {
+        {
+            std::lock_guard lock(mutex_);
+            next_ = key;
+        }
+        wake_.notify_one();
+    }
+
+    // The CPU time the typist has used: not the program's.
+    double CpuMs() const { return ::CpuMs(cpu_clock_); }
+
+  private:
+    void Run() {
+        Clock::time_point tick = Clock::now();
+        xcb_timestamp_t time = 1'000'000;
+        for (;;) {
+            KeyPosition key;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || next_.has_value(); });
+                if (stop_) {
+                    return;
+                }
+                key = *next_;
+                next_.reset();
+            }
+            tick = std::max(tick + kHumanInterval, Clock::now());
+            std::this_thread::sleep_until(tick);
+            SendKeyEvent(x_server_, window_, XCB_KEY_PRESS, key, time += 20);
+            std::this_thread::sleep_until(tick + kHumanHold);
+            SendKeyEvent(x_server_, window_, XCB_KEY_RELEASE, key, time += 20);
+        }
+    }
+
+    xcb_connection_t* x_server_;
+    xcb_window_t window_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<KeyPosition> next_;
+    bool stop_ = false;
+    clockid_t cpu_clock_{};
+    std::thread thread_;
+};
+
+// Calls `on_release` for every key release that reaches the watched window.
+class ReleaseWatcher : public QObject {
+  public:
+    explicit ReleaseWatcher(QObject* watched) { watched->installEventFilter(this); }
+    std::function<void()> on_release;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && on_release) {
+            on_release();
+        }
+        return false;
+    }
+};
+
 class KeystrokeBench {
   public:
     KeystrokeBench(TForm1& form, xcb_connection_t* x_server, const char* server_pid)
@@ -223,7 +343,6 @@ class KeystrokeBench {
             }
         }
         if (x_server_ != nullptr) {
-            root_ = xcb_setup_roots_iterator(xcb_get_setup(x_server_)).data->root;
             window_ = static_cast<xcb_window_t>(form.winId());
         }
     }
@@ -254,6 +373,51 @@ class KeystrokeBench {
             run.server_cpu_ms = end >= 0 ? end - run.server_cpu_ms : -1;
         }
         return run;
+    }
+
+    // Types `keystrokes` keys through the X server at a human pace, the event loop running
+    // between them; the process CPU time per keystroke, the typist's own left out, less the
+    // idle rate.
+    double MeasureHumanPace(int keystrokes) {
+        Typist typist(window_);
+        ReleaseWatcher releases(&form_);
+        QEventLoop loop;
+        int left = 0;
+        // The next key is chosen once the window has taken the last one in full.
+        releases.on_release = [&] {
+            if (--left > 0) {
+                typist.Hand(NextKey().first);
+            } else {
+                loop.quit();
+            }
+        };
+        const auto type = [&](int count) {
+            left = count;
+            typist.Hand(NextKey().first);
+            bool late = false;
+            QTimer::singleShot(kHumanInterval * count * 2, &loop, [&] {
+                late = true;
+                loop.quit();
+            });
+            loop.exec();
+            if (late) {
+                throw std::runtime_error("the keys at a human pace did not all arrive");
+            }
+        };
+        type(kHumanWarmUpKeystrokes);
+
+        // The idle rate: the window doing nothing for a third of the measured span.
+        const auto idle_span = kHumanInterval * keystrokes / 3;
+        double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs();
+        QTimer::singleShot(idle_span, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double idle_per_key =
+            (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs() - cpu) / keystrokes * 3;
+
+        cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs();
+        type(keystrokes);
+        const double busy = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs() - cpu;
+        return busy / keystrokes - idle_per_key;
     }
 
   private:
@@ -365,22 +529,9 @@ class KeystrokeBench {
     // The key event an X server sends to the focused window. Xvfb's keymap is the US one and
     // X key codes are the hardware codes Qt reports as native scan codes.
     void SendXKey(std::uint8_t type, KeyPosition key) {
-        xcb_key_press_event_t event{};
-        event.response_type = type;
-        event.detail = static_cast<xcb_keycode_t>(key.scan_code);
         // Distinct times, so that Qt never takes a release and the next press for auto-repeat.
         x_time_ += 20;
-        event.time = x_time_;
-        event.root = root_;
-        event.event = window_;
-        event.child = XCB_NONE;
-        event.root_x = event.event_x = 10;
-        event.root_y = event.event_y = 10;
-        event.state = key.shift ? XCB_MOD_MASK_SHIFT : 0;
-        event.same_screen = 1;
-        xcb_send_event(x_server_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&event));
-        xcb_flush(x_server_);
+        SendKeyEvent(x_server_, window_, type, key, x_time_);
     }
 
     TForm1& form_;
@@ -393,7 +544,6 @@ class KeystrokeBench {
     std::vector<KeyPosition> wrong_keys_;
     std::mt19937 rng_{20240611};
     std::bernoulli_distribution wrong_{kWrongShare};
-    xcb_window_t root_ = XCB_NONE;
     xcb_window_t window_ = XCB_NONE;
     xcb_timestamp_t x_time_ = 0;
 };
@@ -450,9 +600,13 @@ void Report(const char* title, const Run& run, bool on_x) {
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    const int keystrokes = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const bool human = argc > 1 && std::string(argv[1]) == "--human";
+    const int first_number = human ? 2 : 1;
+    const int keystrokes = argc > first_number ? std::atoi(argv[first_number])
+                           : human             ? 300
+                                               : 10000;
     if (keystrokes <= 0) {
-        std::fprintf(stderr, "usage: keystroke_bench [KEYSTROKES]\n");
+        std::fprintf(stderr, "usage: keystroke_bench [--human] [KEYSTROKES]\n");
         return 2;
     }
 
@@ -465,8 +619,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString folder = app_dir.path() + '/';
+    // The program's own sounds, for the real player of the human pace.
+    for (const char* name : {"click.wav", "error.wav"}) {
+        QFile::copy(QStringLiteral(KALVEXO_APP_DIR "/") + QLatin1String(name),
+                    folder + QLatin1String(name));
+    }
     TOptionForm options(folder);
-    SilentSoundPlayer sounds;
+    SilentSoundPlayer silent;
+    std::optional<CanberraSoundPlayer> real;
+    if (human) {
+        real.emplace(folder);
+    }
+    SoundPlayer& sounds = human ? static_cast<SoundPlayer&>(*real) : silent;
     TForm1 form(options, sounds, folder);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     form.move(screen.center() - form.rect().center());
@@ -490,6 +654,25 @@ int main(int argc, char** argv) {
         form.State().CurrentLine.size(), LoadAverage().c_str());
     try {
         KeystrokeBench bench(form, x_server, std::getenv("KALVEXO_BENCH_XSERVER_PID"));
+        if (human) {
+            if (!on_x) {
+                std::fprintf(stderr, "keystroke_bench: --human needs the xcb platform\n");
+                return 2;
+            }
+            std::printf(
+                "  Human pace through the X server: %d keystrokes, %lld a second, the "
+                "idle rate taken off\n",
+                keystrokes, static_cast<long long>(1000 / kHumanInterval.count()));
+            for (const bool sound : {false, true}) {
+                options.SoundCheckBox->setChecked(sound);
+                const double cpu = bench.MeasureHumanPace(keystrokes);
+                const double target = sound ? kHumanCpuTargetSoundOnMs : kHumanCpuTargetSoundOffMs;
+                std::printf("    sounds %-3s CPU per keystroke %.3f ms   target <= %.1f ms  %s\n",
+                            sound ? "on" : "off", cpu, target, cpu <= target ? "ok" : "MISSED");
+                std::fflush(stdout);
+            }
+            return 0;
+        }
         Report("Key event sent to the window", bench.Measure(Delivery::Window, keystrokes), on_x);
         if (on_x) {
             Report("Key press sent through the X server",

@@ -1,13 +1,29 @@
 #include "core/contrast.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
+// x to the power 2.4 for x in (0, 1], as x squared times the fifth root of x squared. Newton's
+// steps from 1 come down to the root without overshooting; plain arithmetic keeps the maths
+// library's code out of the start-up.
+double PowerTwoPointFour(double x) {
+    const double square = x * x;
+    double root = 1.0;
+    for (int step = 0; step < 64; ++step) {
+        const double fourth = root * root * root * root;
+        const double next = root - (fourth * root - square) / (5 * fourth);
+        if (next >= root) {
+            break;
+        }
+        root = next;
+    }
+    return square * root;
+}
+
 double Linear(std::uint8_t channel) {
     const double c = channel / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    return c <= 0.03928 ? c / 12.92 : PowerTwoPointFour((c + 0.055) / 1.055);
 }
 
 double Luminance(Rgb c) {

@@ -1,8 +1,12 @@
 #include "platform/helpviewer.h"
 
+#include <fcntl.h>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
@@ -13,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +24,11 @@
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "platform/errorbox.h"
+#include "platform/regularfile.h"
 
 namespace {
 
-constexpr long kMaxHelpSize = 4 * 1024 * 1024;
+constexpr qint64 kMaxHelpSize = 4 * 1024 * 1024;
 
 QPointer<THelpWindow> shared_window;
 
@@ -40,9 +44,7 @@ QWidget* ErrorParent() {
     return QApplication::activeWindow();
 }
 
-void ReportUnreadable(const QString& path, int errnum) {
-    const IoError error(cp1251::FromUtf8("Не удалось открыть файл справки"),
-                        QFile::encodeName(path).toStdString(), errnum);
+void ReportUnreadable(const IoError& error) {
     ShowErrorBox(IoErrorText(error), ErrorParent());
 }
 
@@ -52,34 +54,6 @@ void ReportMissingSection(const QString& path, int section) {
                              : QStringLiteral("раздела %1").arg(section);
     ShowErrorBox(QStringLiteral("В файле справки \u00AB%1\u00BB нет %2.").arg(path, what),
                  ErrorParent());
-}
-
-// The whole file, or the errno of the failure.
-std::optional<QByteArray> ReadWholeFile(const QString& path, int& errnum) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file) {
-        errnum = errno;
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char buffer[16384];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.append(buffer, static_cast<qsizetype>(got));
-        if (bytes.size() > kMaxHelpSize) {
-            errnum = EFBIG;
-            return std::nullopt;
-        }
-    }
-    if (std::ferror(file.get())) {
-        errnum = errno != 0 ? errno : EIO;
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 // Sections by number, the contents page being THelpWindow::kContents. A section given twice
@@ -110,6 +84,57 @@ std::map<int, QString> ParseSections(const QString& text) {
     finish();
     return sections;
 }
+
+}  // namespace
+
+// The help text's view. It answers every resource request itself: a request it left
+// unanswered would be read by the text document from wherever it points.
+class HelpBrowser : public QTextBrowser {
+  public:
+    explicit HelpBrowser(QWidget* parent) : QTextBrowser(parent) {}
+
+    // The folder that resources may come from: the help file's.
+    void SetFolder(const QString& help_file) {
+        folder_ = QFileInfo(help_file).absoluteDir().canonicalPath();
+    }
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (name.scheme() == QLatin1String("data")) {
+            return QTextBrowser::loadResource(type, name);  // held in the help text itself
+        }
+        const QByteArray bytes = ReadResource(name);  // empty when refused
+        if (type != QTextDocument::ImageResource) {
+            return bytes;
+        }
+        // Decoded here: a picture left undecoded would be looked for again by its name.
+        QImage picture = QImage::fromData(bytes);
+        if (picture.isNull()) {
+            picture = QImage(1, 1, QImage::Format_ARGB32);
+            picture.fill(Qt::transparent);
+        }
+        return picture;
+    }
+
+  private:
+    QByteArray ReadResource(const QUrl& name) const {
+        if (folder_.isEmpty() || (!name.scheme().isEmpty() && !name.isLocalFile())) {
+            return {};
+        }
+        const QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
+        const QString canonical =
+            QFileInfo(QDir(folder_).absoluteFilePath(path)).canonicalFilePath();
+        if (canonical.isEmpty() || QFileInfo(canonical).path() != folder_) {
+            return {};
+        }
+        int err = 0;
+        return ReadRegularFile(canonical, kMaxHelpResourceSize, err, O_NOFOLLOW)
+            .value_or(QByteArray());
+    }
+
+    QString folder_;
+};
+
+namespace {
 
 // Brings the window up. While a modal dialog runs, every other window is blocked, so a help
 // window asked for from a dialog becomes modal itself until it is closed.
@@ -167,7 +192,7 @@ THelpWindow::THelpWindow() {
     contents_button_->setObjectName(QStringLiteral("HelpContentsButton"));
     back_button_ = new QPushButton(QStringLiteral("Назад"), this);
     back_button_->setObjectName(QStringLiteral("HelpBackButton"));
-    browser_ = new QTextBrowser(this);
+    browser_ = new HelpBrowser(this);
     browser_->setObjectName(QStringLiteral("HelpText"));
     browser_->setOpenLinks(false);
     browser_->document()->setDocumentMargin(12);
@@ -194,11 +219,19 @@ THelpWindow::THelpWindow() {
     UpdateButtons();
 }
 
+QTextBrowser* THelpWindow::Browser() const {
+    return browser_;
+}
+
 bool THelpWindow::Open(const QString& help_file, int section) {
-    int errnum = 0;
-    const std::optional<QByteArray> bytes = ReadWholeFile(help_file, errnum);
+    int err = 0;
+    const std::optional<QByteArray> bytes = ReadRegularFile(help_file, kMaxHelpSize, err);
     if (!bytes) {
-        ReportUnreadable(help_file, errnum);
+        const std::string operation = cp1251::FromUtf8("Не удалось открыть файл справки");
+        const std::string path = QFile::encodeName(help_file).toStdString();
+        ReportUnreadable(err == kNotRegularFile
+                             ? IoError(operation, path, cp1251::FromUtf8("Это не обычный файл"))
+                             : IoError(operation, path, err));
         return false;
     }
     std::map<int, QString> sections = ParseSections(QString::fromUtf8(*bytes));
@@ -208,6 +241,7 @@ bool THelpWindow::Open(const QString& help_file, int section) {
     }
     const bool same_file = help_file == file_;
     file_ = help_file;
+    browser_->SetFolder(help_file);
     sections_ = std::move(sections);
     if (!same_file) {
         history_.clear();

@@ -9,6 +9,11 @@
 // starts a section (the contents page or a numbered topic) that runs to the next such line;
 // text before the first one is ignored. Inside a section a link "topic:contents" or "topic:N"
 // leads to another section of the same file.
+//
+// Pictures and style sheets that a section names are read only from the help file's own folder
+// and only when they are regular files of at most kMaxHelpResourceSize bytes; anything else
+// (another folder, a device, a pipe, a link out of the folder, a web address) is left out
+// without a word, as a picture that is not there.
 
 #include <QString>
 #include <QWidget>
@@ -18,6 +23,9 @@
 
 class QPushButton;
 class QTextBrowser;
+class HelpBrowser;
+
+constexpr qint64 kMaxHelpResourceSize = 4 * 1024 * 1024;
 
 // The contents page of `help_file` (a full path).
 void ShowHelpContents(const QString& help_file);
@@ -41,7 +49,7 @@ class THelpWindow : public QWidget {
     bool Open(const QString& help_file, int section);
 
     int CurrentSection() const { return current_; }
-    QTextBrowser* Browser() const { return browser_; }
+    QTextBrowser* Browser() const;
 
   private:
     void Show(int section, bool remember);
@@ -49,7 +57,7 @@ class THelpWindow : public QWidget {
     void GoBack();
     void UpdateButtons();
 
-    QTextBrowser* browser_;
+    HelpBrowser* browser_;
     QPushButton* contents_button_;
     QPushButton* back_button_;
     QString file_;

@@ -1,18 +1,16 @@
 #include "platform/jpeg.h"
 
-#include <QFile>
-
 #include <csetjmp>
 #include <cstdio>
 
 #include <jpeglib.h>
 
+#include "platform/regularfile.h"
+
 namespace {
 
-// Pictures larger than this on either side are refused instead of decoded: nothing the program
-// shows comes near, and a damaged header must not make it allocate gigabytes.
-constexpr JDIMENSION kMaxSide = 8192;
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+// A picture within the limits is far smaller than this.
+constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return; ours jumps back
 // to the decoder, which gives up on the picture.
@@ -36,9 +34,18 @@ void OnMessage(j_common_ptr cinfo, int msg_level) {
 
 void NoOutput(j_common_ptr) {}
 
+// libjpeg calls this now and then while it reads the scans; a picture that keeps bringing new
+// scans is given up.
+void CountScans(j_common_ptr cinfo) {
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+        Fail(cinfo);
+    }
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
+    jpeg_progress_mgr progress{};
     QImage image;
 };
 
@@ -50,7 +57,8 @@ void DecodeInto(Decoder& d, const QByteArray& data) {
     jpeg_read_header(&d.cinfo, TRUE);
     // Grey pictures are widened to RGB by libjpeg; CMYK ones cannot be and end in error_exit.
     d.cinfo.out_color_space = JCS_RGB;
-    if (d.cinfo.image_width > kMaxSide || d.cinfo.image_height > kMaxSide) {
+    constexpr auto max_side = static_cast<JDIMENSION>(kMaxJpegSide);
+    if (d.cinfo.image_width > max_side || d.cinfo.image_height > max_side) {
         Fail(reinterpret_cast<j_common_ptr>(&d.cinfo));
     }
     jpeg_start_decompress(&d.cinfo);
@@ -79,6 +87,8 @@ bool Decode(Decoder& d, const QByteArray& data) {
         return false;
     }
     jpeg_create_decompress(&d.cinfo);
+    d.progress.progress_monitor = CountScans;
+    d.cinfo.progress = &d.progress;
     DecodeInto(d, data);
     jpeg_destroy_decompress(&d.cinfo);
     return true;
@@ -95,9 +105,6 @@ QImage DecodeJpeg(const QByteArray& data) {
 }
 
 QImage LoadJpeg(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
-        return QImage();
-    }
-    return DecodeJpeg(file.readAll());
+    int err = 0;
+    return DecodeJpeg(ReadRegularFile(path, kMaxFileSize, err).value_or(QByteArray()));
 }

@@ -1,6 +1,9 @@
 #include "platform/sound.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 
@@ -8,10 +11,10 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 
 SoundPlayer::~SoundPlayer() = default;
+SoundSystem::~SoundSystem() = default;
 
 namespace {
 
@@ -22,12 +25,119 @@ std::string NativePath(const QString& folder, const char* name) {
     return QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(name))).toStdString();
 }
 
+bool IsReadableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
+}
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// libcanberra through the functions it exports, looked up when it is opened, so that neither
+// the library nor its own libraries are loaded before the first sound.
+class CanberraSystem final : public SoundSystem {
+  public:
+    ~CanberraSystem() override {
+        // The context is left to the end of the process on purpose: destroying it unloads the
+        // sound driver, and the ALSA driver's playback threads may still be on their way out
+        // through its code then, which crashes now and again. The library stays loaded too.
+        if (context_ != nullptr) {
+            cancel_(context_, kSoundId);
+        }
+    }
+
+    int Open() override {
+        if (!Load()) {
+            return CA_ERROR_NODRIVER;
+        }
+        int result = create_(&context_);
+        if (result == CA_SUCCESS) {
+            result = change_props_(context_, CA_PROP_APPLICATION_NAME, "Kalvexo", nullptr);
+        }
+        if (result == CA_SUCCESS) {
+            result = open_(context_);
+        }
+        if (result != CA_SUCCESS && context_ != nullptr) {
+            destroy_(context_);
+            context_ = nullptr;
+        }
+        SilenceAlsa();
+        return result;
+    }
+
+    int Play(const std::string& path, const char* event) override {
+        if (context_ == nullptr) {
+            return CA_ERROR_STATE;
+        }
+        cancel_(context_, kSoundId);
+        // The event id names the copy a sound server may keep cached for the next keystroke.
+        return play_(context_, kSoundId,                          //
+                     CA_PROP_MEDIA_FILENAME, path.c_str(),        //
+                     CA_PROP_EVENT_ID, event,                     //
+                     CA_PROP_MEDIA_ROLE, "event",                 //
+                     CA_PROP_CANBERRA_CACHE_CONTROL, "volatile",  //
+                     nullptr);
+    }
+
+  private:
+    // ALSA's library writes each of its failures (no sound card, an unknown device) to the
+    // terminal; the program has no terminal to speak of and says nothing about sounds.
+    static void SilenceAlsa() {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (alsa == nullptr) {
+            return;
+        }
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+            set(IgnoreAlsaMessage);
+        }
+        ::dlclose(alsa);  // only drops the reference taken above
+    }
+
+    template <typename Function>
+    bool Find(void* library, const char* name, Function& function) {
+        function = reinterpret_cast<Function>(::dlsym(library, name));
+        return function != nullptr;
+    }
+
+    bool Load() {
+        void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        return library != nullptr && Find(library, "ca_context_create", create_) &&
+               Find(library, "ca_context_change_props", change_props_) &&
+               Find(library, "ca_context_open", open_) &&
+               Find(library, "ca_context_destroy", destroy_) &&
+               Find(library, "ca_context_cancel", cancel_) &&
+               Find(library, "ca_context_play", play_);
+    }
+
+    int (*create_)(ca_context**) = nullptr;
+    int (*change_props_)(ca_context*, ...) = nullptr;
+    int (*open_)(ca_context*) = nullptr;
+    int (*destroy_)(ca_context*) = nullptr;
+    int (*cancel_)(ca_context*, std::uint32_t) = nullptr;
+    int (*play_)(ca_context*, std::uint32_t, ...) = nullptr;
+    ca_context* context_ = nullptr;
+};
+
+// libcanberra's ALSA driver reports a missing sound card, or a device that does not exist, as
+// "not found", the same as a missing file; the files are checked before playing, so here it
+// can only mean the device.
+bool MeansNoDevice(int result) {
+    return result == CA_ERROR_NODRIVER || result == CA_ERROR_NOTFOUND;
+}
+
 }  // namespace
 
+std::unique_ptr<SoundSystem> MakeCanberraSoundSystem() {
+    return std::make_unique<CanberraSystem>();
+}
+
 struct CanberraSoundPlayer::Worker {
-    explicit Worker(const QString& folder)
+    Worker(const QString& folder, SoundSystemFactory make)
         : click_path(NativePath(folder, "click.wav")),
           error_path(NativePath(folder, "error.wav")),
+          make_system(std::move(make)),
           thread([this] { Run(); }) {}
 
     ~Worker() {
@@ -66,53 +176,39 @@ struct CanberraSoundPlayer::Worker {
             done.notify_all();
         }
         lock.unlock();
-        if (context != nullptr) {
-            // The context is left to the end of the process on purpose: destroying it unloads
-            // the sound driver, and the ALSA driver's playback threads may still be on their way
-            // out through its code then, which crashes now and again.
-            ca_context_cancel(context, kSoundId);
-        }
+        system.reset();
     }
 
-    // Runs on the worker thread only, which alone touches `context`.
+    // Runs on the worker thread only, which alone touches what follows the mutex's data.
     int PlayNow(Sound sound) {
-        if (!open_tried) {
-            open_tried = true;
-            open_result = Open();
-        }
-        if (context == nullptr) {
-            return open_result;
+        if (given_up) {
+            return given_up_result;
         }
         const bool click = sound == Sound::Click;
-        const char* path = click ? click_path.c_str() : error_path.c_str();
-        const char* event = click ? "kalvexo-click" : "kalvexo-error";
-        ca_context_cancel(context, kSoundId);
-        // The event id names the copy a sound server may keep cached for the next keystroke.
-        return ca_context_play(context, kSoundId,                           //
-                               CA_PROP_MEDIA_FILENAME, path,                //
-                               CA_PROP_EVENT_ID, event,                     //
-                               CA_PROP_MEDIA_ROLE, "event",                 //
-                               CA_PROP_CANBERRA_CACHE_CONTROL, "volatile",  //
-                               nullptr);
+        const std::string& path = click ? click_path : error_path;
+        if (!IsReadableFile(path)) {
+            return CA_ERROR_NOTFOUND;
+        }
+        if (!system) {
+            system = make_system();
+            const int opened = system->Open();
+            if (opened != CA_SUCCESS) {
+                return GiveUp(opened);
+            }
+        }
+        const int result = system->Play(path, click ? "kalvexo-click" : "kalvexo-error");
+        return MeansNoDevice(result) ? GiveUp(result) : result;
     }
 
-    int Open() {
-        int result = ca_context_create(&context);
-        if (result == CA_SUCCESS) {
-            result = ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Kalvexo", nullptr);
-        }
-        if (result == CA_SUCCESS) {
-            result = ca_context_open(context);
-        }
-        if (result != CA_SUCCESS && context != nullptr) {
-            ca_context_destroy(context);
-            context = nullptr;
-        }
+    int GiveUp(int result) {
+        given_up = true;
+        given_up_result = result;
         return result;
     }
 
     const std::string click_path;
     const std::string error_path;
+    const SoundSystemFactory make_system;
 
     std::mutex mutex;
     std::condition_variable wake;  // a request or the stop
@@ -124,29 +220,38 @@ struct CanberraSoundPlayer::Worker {
     bool stop = false;
 
     // The worker thread's own.
-    ca_context* context = nullptr;
-    bool open_tried = false;
-    int open_result = CA_SUCCESS;
+    std::unique_ptr<SoundSystem> system;
+    bool given_up = false;
+    int given_up_result = CA_SUCCESS;
 
     std::thread thread;  // last, so that it starts when everything above is ready
 };
 
-CanberraSoundPlayer::CanberraSoundPlayer(const QString& folder)
-    : worker_(std::make_unique<Worker>(folder)) {}
+CanberraSoundPlayer::CanberraSoundPlayer(const QString& folder, SoundSystemFactory system)
+    : folder_(folder), system_(std::move(system)) {}
 
 CanberraSoundPlayer::~CanberraSoundPlayer() = default;
 
 void CanberraSoundPlayer::Play(Sound sound) {
+    if (!worker_) {
+        worker_ = std::make_unique<Worker>(folder_, system_);
+    }
     worker_->Request(sound);
 }
 
 bool CanberraSoundPlayer::WaitUntilHandedOver(std::chrono::milliseconds timeout) {
+    if (!worker_) {
+        return true;
+    }
     std::unique_lock lock(worker_->mutex);
     return worker_->done.wait_for(lock, timeout,
                                   [this] { return worker_->handed_over == worker_->requested; });
 }
 
 int CanberraSoundPlayer::LastResult() const {
+    if (!worker_) {
+        return CA_SUCCESS;
+    }
     std::lock_guard lock(worker_->mutex);
     return worker_->last_result;
 }

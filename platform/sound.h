@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 enum class Sound { Click, Error };
@@ -18,15 +20,33 @@ class SoundPlayer {
     virtual void Play(Sound sound) = 0;
 };
 
+// The sound system as the player uses it: libcanberra's calls, results as CA_ERROR_* codes.
+// Everything is called on the player's thread only.
+class SoundSystem {
+  public:
+    virtual ~SoundSystem();
+    virtual int Open() = 0;
+    // Stops the sound still playing and starts the file `path`, named `event` for a cache.
+    virtual int Play(const std::string& path, const char* event) = 0;
+};
+using SoundSystemFactory = std::function<std::unique_ptr<SoundSystem>()>;
+
+// libcanberra, loaded when Open is first called.
+std::unique_ptr<SoundSystem> MakeCanberraSoundSystem();
+
 // Plays "click.wav" and "error.wav" of one folder through libcanberra. All talk with the sound
 // system happens on a thread of the player's own, so Play only hands the request over: a
 // missing file, a missing sound device or a slow sound server never delays the caller.
-// Requests that pile up while the thread is busy collapse into the newest one. The sound
-// system is opened with the first sound; when that fails the player stays silent for good.
+// Requests that pile up while the thread is busy collapse into the newest one.
+// Nothing of the sound system is loaded before the first sound. The player stays silent for
+// the rest of the run, at no cost, once the sound system cannot be opened or has no device or
+// driver to play on; a missing sound file only silences that sound.
 class CanberraSoundPlayer : public SoundPlayer {
   public:
-    // `folder`: where the two files are, usually the program's folder.
-    explicit CanberraSoundPlayer(const QString& folder);
+    // `folder`: where the two files are, usually the program's folder. `system` makes the
+    // sound system at the first sound; libcanberra unless a test stands in for it.
+    explicit CanberraSoundPlayer(const QString& folder,
+                                 SoundSystemFactory system = MakeCanberraSoundSystem);
     ~CanberraSoundPlayer() override;
 
     void Play(Sound sound) override;
@@ -40,7 +60,9 @@ class CanberraSoundPlayer : public SoundPlayer {
 
   private:
     struct Worker;
-    std::unique_ptr<Worker> worker_;
+    const QString folder_;
+    SoundSystemFactory system_;
+    std::unique_ptr<Worker> worker_;  // made with the first sound
 };
 
 // Remembers the sounds asked for, in order, and plays nothing.

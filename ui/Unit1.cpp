@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -83,9 +82,6 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this,
             [this] { RunCommand([this] { ShowHelpTopic(HelpFile(), 1); }, this); });
-
-    FontDialog1 = new TLineFontDialog(this);
-    FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
     FormCreate();
 }
@@ -181,10 +177,9 @@ void TForm1::BuildControls() {
     client_->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client_);
 
-    Edit1 = new QLineEdit(client_);
+    Edit1 = new LineDisplay(client_);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(0, 16, 792, 29);
-    Edit1->setFrame(false);
     // Disabled, so it never takes the focus and every typed character reaches the window.
     Edit1->setEnabled(false);
     Edit1->setAccessibleName(QStringLiteral("Строка упражнения"));
@@ -449,7 +444,7 @@ QString MessageText(const BuildMessage& message) {
 // windows still answer at once.
 class BuildWindow : public BuildProgress {
   public:
-    BuildWindow(QWidget* main, QLineEdit* line, Language language)
+    BuildWindow(QWidget* main, LineDisplay* line, Language language)
         : main_(main), line_(line), language_(language) {}
 
     void Stage(const BuildGauge& gauge) override {
@@ -481,7 +476,7 @@ class BuildWindow : public BuildProgress {
 
   private:
     QWidget* main_;
-    QLineEdit* line_;
+    LineDisplay* line_;
     Language language_;
     static constexpr qint64 kEventInterval = 10;  // milliseconds
     std::unique_ptr<TProgressForm> form_;
@@ -619,6 +614,11 @@ void TForm1::mnuLangEngClick() {
 void TForm1::mnuChooseFontClick() {
     if (building_) {
         return;  // held off until the build has ended
+    }
+    if (!FontDialog1) {
+        // Made when first needed: its lists cost memory that most runs never use.
+        FontDialog1 = new TLineFontDialog(this);
+        FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
     }
     if (!FontDialog1->Execute()) {
         return;

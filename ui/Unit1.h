@@ -11,10 +11,10 @@
 #include "core/keystroke.h"
 #include "core/practice.h"
 #include "core/random.h"
+#include "platform/linedisplay.h"
 
 class QAction;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QTimer;
 class TOptionForm;
@@ -67,13 +67,13 @@ class TForm1 : public QMainWindow {
     // Puts `font` on the line: its face name becomes LineFace().
     void SetLineFont(const QFont& font);
 
-    QLineEdit* Edit1;
+    LineDisplay* Edit1;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
     QLabel* Label4;
     QTimer* Timer1;
-    TLineFontDialog* FontDialog1;
+    TLineFontDialog* FontDialog1 = nullptr;  // made when first shown
 
     QAction* mnuExit;
     QAction* mnuCryptABCsmall;

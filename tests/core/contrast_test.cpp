@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(Contrast, KnownRatios) {
@@ -9,6 +11,18 @@ TEST(Contrast, KnownRatios) {
     EXPECT_NEAR(ContrastRatio({255, 255, 255}, {0, 0, 0}), 21.0, 1e-9);
     EXPECT_NEAR(ContrastRatio({119, 119, 119}, {255, 255, 255}), 4.48, 0.01);
     EXPECT_NEAR(ContrastRatio({10, 20, 30}, {10, 20, 30}), 1.0, 1e-9);
+}
+
+// Every grey against white, with the luminance worked out by the maths library as a reference.
+TEST(Contrast, EveryGreyAgainstWhiteAsTheFormulaGives) {
+    for (int v = 0; v <= 255; ++v) {
+        const double c = v / 255.0;
+        const double linear = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        const auto grey = static_cast<std::uint8_t>(v);
+        EXPECT_NEAR(ContrastRatio({grey, grey, grey}, {255, 255, 255}), 1.05 / (linear + 0.05),
+                    1e-12)
+            << "grey " << v;
+    }
 }
 
 struct MutedRow {

@@ -1,5 +1,6 @@
 // The JPEG decoder, the About box and the program's icon.
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -8,6 +9,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "platform/application.h"
 #include "platform/jpeg.h"
@@ -47,6 +56,48 @@ int LargestDifference(const QImage& a, const QImage& b) {
         }
     }
     return largest;
+}
+
+// A grey JPEG of `width` x `height`, baseline when `scans` is 1, else progressive in that many
+// scans (2 to 64): the DC scan, then the 63 AC coefficients in bands of about equal width.
+QByteArray MakeJpeg(int width, int height, int scans) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long out_size = 0;
+    jpeg_mem_dest(&cinfo, &out, &out_size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    std::vector<jpeg_scan_info> script;
+    if (scans > 1) {
+        script.push_back({1, {0}, 0, 0, 0, 0});
+        const int bands = scans - 1;
+        for (int band = 0; band < bands; ++band) {
+            script.push_back({1, {0}, 1 + band * 63 / bands, (band + 1) * 63 / bands, 0, 0});
+        }
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x)] =
+                static_cast<JSAMPLE>((x + static_cast<int>(cinfo.next_scanline)) % 256);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(out_size));
+    std::free(out);
+    return bytes;
 }
 
 }  // namespace
@@ -106,6 +157,37 @@ class AboutTest : public QObject {
         const QImage picture = LoadJpeg(path);
         QVERIFY2(picture.isNull(),
                  qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+    }
+
+    // Pictures past the size or scan limits are refused whole; those just within decode.
+    void picturesWithinTheLimitsOnly_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("scans");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("largest square") << kMaxJpegSide << kMaxJpegSide << 1 << true;
+        QTest::newRow("one column too wide") << kMaxJpegSide + 1 << 8 << 1 << false;
+        QTest::newRow("one row too high") << 8 << kMaxJpegSide + 1 << 1 << false;
+        QTest::newRow("8192 square") << 8192 << 8192 << 1 << false;
+        QTest::newRow("ordinary progressive") << 64 << 48 << 10 << true;
+        QTest::newRow("scans at the limit") << 64 << 48 << kMaxJpegScans << true;
+        QTest::newRow("one scan too many") << 64 << 48 << kMaxJpegScans + 1 << false;
+        QTest::newRow("64 scans") << 64 << 48 << 64 << false;
+    }
+    void picturesWithinTheLimitsOnly() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, scans);
+        QFETCH(bool, decodes);
+        const QImage picture = DecodeJpeg(MakeJpeg(width, height, scans));
+        QCOMPARE(picture.isNull(), !decodes);
+        if (decodes) {
+            QCOMPARE(picture.size(), QSize(width, height));
+            // The gradient the generator drew, give or take the compression.
+            QVERIFY2(std::abs(qGray(picture.pixel(width / 2, height / 3)) -
+                              (width / 2 + height / 3) % 256) <= 8,
+                     qPrintable(QString::number(qGray(picture.pixel(width / 2, height / 3)))));
+        }
     }
 
     void boxIsLaidOutAsDesigned() {
@@ -169,12 +251,32 @@ class AboutTest : public QObject {
                  qPrintable(QString::number(label->geometry().right())));
     }
 
-    void missingPictureLeavesItsPlaceEmpty() {
+    // The box comes up without its picture, at once, whatever is in the picture's place.
+    void unusablePictureLeavesItsPlaceEmpty_data() {
+        QTest::addColumn<QString>("case_name");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("8192 square") << "large";
+        QTest::newRow("too many scans") << "scans";
+        QTest::newRow("a pipe with no writer") << "fifo";
+    }
+    void unusablePictureLeavesItsPlaceEmpty() {
+        QFETCH(QString, case_name);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("about.jpg"));
+        if (case_name == "large") {
+            WriteAll(path, MakeJpeg(8192, 8192, 1));
+        } else if (case_name == "scans") {
+            WriteAll(path, MakeJpeg(113, 88, kMaxJpegScans + 1));
+        } else if (case_name == "fifo") {
+            QVERIFY2(mkfifo(QFile::encodeName(path).constData(), 0600) == 0, std::strerror(errno));
+        }
         TAboutBox box(dir.path() + QLatin1Char('/'));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(box.ProgramIcon->pixmap().isNull());
         QCOMPARE(box.ProgramIcon->geometry(), QRect(8, 8, 113, 88));
+        QVERIFY(box.OKButton->isVisible());
     }
 
     void boxIsCentredOverTheMainWindow() {

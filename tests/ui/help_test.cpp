@@ -11,7 +11,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/application.h"
 #include "platform/helpviewer.h"
@@ -149,6 +153,10 @@ class HelpTest : public QObject {
                                           << QStringList{"В файле справки «%1» нет содержания."};
         QTest::newRow("empty file")
             << "empty" << 1 << QStringList{"В файле справки «%1» нет раздела 1."};
+        QTest::newRow("a pipe with no writer")
+            << "fifo" << 1 << QStringList{cannot, "Это не обычный файл"};
+        QTest::newRow("a link to an endless device")
+            << "device" << 1 << QStringList{cannot, "Это не обычный файл"};
     }
     void unshowableRequestsAreReportedInRussian() {
         QFETCH(QString, setup);
@@ -170,6 +178,10 @@ class HelpTest : public QObject {
                               "<!-- topic: 1 -->\n<h1>Один</h1>\n<!-- topic: 12 -->\n<p>x</p>\n");
         } else if (setup == "empty") {
             uitest::WriteFile(path, QByteArray());
+        } else if (setup == "fifo") {
+            QVERIFY2(mkfifo(QFile::encodeName(path).constData(), 0600) == 0, std::strerror(errno));
+        } else if (setup == "device") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         }
 
         // Once with the help window closed, once with it open on another file's topic: the
@@ -198,6 +210,73 @@ class HelpTest : public QObject {
             } else {
                 QVERIFY(!HelpWindow() || !HelpWindow()->isVisible());
             }
+        }
+    }
+
+    // A help file whose section names pictures everywhere: only regular files of bounded size
+    // in the help file's own folder are read; the window shows at once all the same.
+    void picturesComeOnlyFromTheHelpFilesFolder_data() {
+        QTest::addColumn<QString>("source");  // %1: the help folder, %2: the folder above it
+        QTest::addColumn<bool>("read");
+        QTest::newRow("beside the help file") << "picture.png" << true;
+        QTest::newRow("beside it, as a file address") << "file://%1/picture.png" << true;
+        QTest::newRow("beside it, by its full path") << "%1/picture.png" << true;
+        QTest::newRow("an endless device") << "/dev/zero" << false;
+        QTest::newRow("a device as a file address") << "file:///dev/zero" << false;
+        QTest::newRow("a picture in another folder") << "file://%2/outside.png" << false;
+        QTest::newRow("up and out of the folder") << "../outside.png" << false;
+        QTest::newRow("a link out of the folder") << "link.png" << false;
+        QTest::newRow("a folder below") << "below/picture.png" << false;
+        QTest::newRow("a pipe with no writer") << "pipe.png" << false;
+        QTest::newRow("a picture too large") << "large.png" << false;
+        QTest::newRow("a web address") << "http://127.0.0.1:9/picture.png" << false;
+    }
+    void picturesComeOnlyFromTheHelpFilesFolder() {
+        QFETCH(QString, source);
+        QFETCH(bool, read);
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        const QString above = QDir(top.path()).canonicalPath();
+        const QString folder = above + QStringLiteral("/help");
+        QVERIFY(QDir(above).mkpath(QStringLiteral("help/below")));
+        const QByteArray picture = uitest::ReadFile(kAppDir + QStringLiteral("Kalvexo.png"));
+        uitest::WriteFile(folder + QStringLiteral("/picture.png"), picture);
+        uitest::WriteFile(folder + QStringLiteral("/below/picture.png"), picture);
+        uitest::WriteFile(above + QStringLiteral("/outside.png"), picture);
+        QVERIFY(QFile::link(above + QStringLiteral("/outside.png"),
+                            folder + QStringLiteral("/link.png")));
+        QVERIFY2(
+            mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.png")).constData(), 0600) == 0,
+            std::strerror(errno));
+        QByteArray large = picture;
+        large.append(QByteArray(kMaxHelpResourceSize + 1 - picture.size(), '\0'));
+        uitest::WriteFile(folder + QStringLiteral("/large.png"), large);
+
+        const QString src = QString(source)
+                                .replace(QStringLiteral("%1"), folder)
+                                .replace(QStringLiteral("%2"), above);
+        const QString help_file = folder + QStringLiteral("/Kalvexo.hlp");
+        uitest::WriteFile(help_file, QStringLiteral("<!-- topic: 1 -->\n<h1>Картинка</h1>\n"
+                                                    "<p><img src=\"%1\"></p>\n")
+                                         .arg(src)
+                                         .toUtf8());
+        ShowHelpTopic(help_file, 1);
+        THelpWindow* window = HelpWindow();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->CurrentSection(), 1);
+        const QVariant loaded =
+            window->Browser()->document()->resource(QTextDocument::ImageResource, QUrl(src));
+        const QImage shown = qvariant_cast<QImage>(loaded);
+        const QImage expected = QImage::fromData(picture);
+        QVERIFY(!expected.isNull());
+        if (read) {
+            QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                     expected.convertToFormat(QImage::Format_ARGB32));
+        } else {
+            // A blank dot in the picture's place.
+            QVERIFY2(shown.width() <= 1 && shown.height() <= 1,
+                     qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
         }
     }
 

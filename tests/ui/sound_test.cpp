@@ -1,13 +1,21 @@
 #include "platform/sound.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -49,9 +57,51 @@ class SoundSystemChoice {
     }
 };
 
+// The code, and its words when libcanberra is loaded already (the test must not load it).
 QByteArray Reason(int result) {
-    return QByteArray::number(result) + " (" + ca_strerror(result) + ")";
+    QByteArray text = QByteArray::number(result);
+    if (void* library = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+        using StrError = const char* (*)(int);
+        if (auto strerror = reinterpret_cast<StrError>(dlsym(library, "ca_strerror"))) {
+            text += QByteArray(" (") + strerror(result) + ")";
+        }
+        dlclose(library);
+    }
+    return text;
 }
+
+bool LibcanberraLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        qFatal("cannot read /proc/self/maps: %s", qPrintable(maps.errorString()));
+    }
+    return maps.readAll().contains("/libcanberra.so");
+}
+
+// A sound system that answers as told and counts what it was asked.
+struct SystemCalls {
+    std::atomic<int> opens{0};
+    std::atomic<int> plays{0};
+};
+
+class ScriptedSoundSystem : public SoundSystem {
+  public:
+    ScriptedSoundSystem(std::shared_ptr<SystemCalls> calls, int open_result, int play_result)
+        : calls_(std::move(calls)), open_result_(open_result), play_result_(play_result) {}
+    int Open() override {
+        ++calls_->opens;
+        return open_result_;
+    }
+    int Play(const std::string&, const char*) override {
+        ++calls_->plays;
+        return play_result_;
+    }
+
+  private:
+    std::shared_ptr<SystemCalls> calls_;
+    const int open_result_;
+    const int play_result_;
+};
 
 }  // namespace
 
@@ -59,6 +109,125 @@ class SoundTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // First, while nothing in this process has loaded libcanberra yet: a player that has not
+    // played leaves it unloaded; the first sound loads it.
+    void libcanberraLoadsWithTheFirstSound() {
+        QVERIFY2(!LibcanberraLoaded(), "loaded before the test began");
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+        QVERIFY(WriteWav(dir.filePath("click.wav")));
+        SoundSystemChoice choice("alsa", "null");
+        CanberraSoundPlayer player(dir.path());
+        QVERIFY2(!LibcanberraLoaded(), "loaded by a player that played nothing");
+        player.Play(Sound::Click);
+        QVERIFY(player.WaitUntilHandedOver(kHandOverLimit));
+        QVERIFY2(player.LastResult() == CA_SUCCESS, Reason(player.LastResult()));
+        QVERIFY(LibcanberraLoaded());
+    }
+
+    // Five sounds asked for, one after the other; then, with both files present, one more.
+    // After a failure that means there is nothing to play on, the sound system is never asked
+    // again; other failures are tried anew at every sound.
+    void givesUpOnlyWithoutDeviceOrDriver_data() {
+        QTest::addColumn<bool>("files");
+        QTest::addColumn<int>("open_result");
+        QTest::addColumn<int>("play_result");
+        QTest::addColumn<int>("opens");        // after the five sounds
+        QTest::addColumn<int>("plays");        // after the five sounds
+        QTest::addColumn<bool>("asks_again");  // the sixth sound reaches the sound system
+
+        QTest::newRow("sounds play")
+            << true << int{CA_SUCCESS} << int{CA_SUCCESS} << 1 << 5 << true;
+        QTest::newRow("no driver to open")
+            << true << int{CA_ERROR_NODRIVER} << int{CA_SUCCESS} << 1 << 0 << false;
+        QTest::newRow("sound system will not open")
+            << true << int{CA_ERROR_SYSTEM} << int{CA_SUCCESS} << 1 << 0 << false;
+        QTest::newRow("no sound device")
+            << true << int{CA_SUCCESS} << int{CA_ERROR_NOTFOUND} << 1 << 1 << false;
+        QTest::newRow("driver lost while playing")
+            << true << int{CA_SUCCESS} << int{CA_ERROR_NODRIVER} << 1 << 1 << false;
+        QTest::newRow("device busy")
+            << true << int{CA_SUCCESS} << int{CA_ERROR_NOTAVAILABLE} << 1 << 5 << true;
+        QTest::newRow("damaged sound file")
+            << true << int{CA_SUCCESS} << int{CA_ERROR_CORRUPT} << 1 << 5 << true;
+        // Not the device: the files are looked at first, and the sound system is not even
+        // loaded for sounds that have no file.
+        QTest::newRow("sound files missing")
+            << false << int{CA_SUCCESS} << int{CA_ERROR_NOTFOUND} << 0 << 0 << true;
+    }
+    void givesUpOnlyWithoutDeviceOrDriver() {
+        QFETCH(bool, files);
+        QFETCH(int, open_result);
+        QFETCH(int, play_result);
+        QFETCH(int, opens);
+        QFETCH(int, plays);
+        QFETCH(bool, asks_again);
+
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+        const auto write_files = [&] {
+            return WriteWav(dir.filePath("click.wav")) && WriteWav(dir.filePath("error.wav"));
+        };
+        if (files) {
+            QVERIFY(write_files());
+        }
+        auto calls = std::make_shared<SystemCalls>();
+        CanberraSoundPlayer player(dir.path(), [&] {
+            return std::make_unique<ScriptedSoundSystem>(calls, open_result, play_result);
+        });
+        for (Sound sound : {Sound::Click, Sound::Error, Sound::Click, Sound::Click, Sound::Error}) {
+            player.Play(sound);
+            QVERIFY(player.WaitUntilHandedOver(kHandOverLimit));
+        }
+        QCOMPARE(calls->opens.load(), opens);
+        QCOMPARE(calls->plays.load(), plays);
+        const int expected_result = !files                      ? int{CA_ERROR_NOTFOUND}
+                                    : open_result != CA_SUCCESS ? open_result
+                                                                : play_result;
+        QVERIFY2(player.LastResult() == expected_result,
+                 Reason(player.LastResult()) + ", expected " + Reason(expected_result));
+
+        QVERIFY(write_files());
+        player.Play(Sound::Click);
+        QVERIFY(player.WaitUntilHandedOver(kHandOverLimit));
+        QCOMPARE(calls->plays.load() > plays, asks_again);
+    }
+
+    // Without a sound device the sound system's library writes nothing on the terminal.
+    void noDeviceWritesNothingOnTheTerminal() {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+        QVERIFY(WriteWav(dir.filePath("click.wav")));
+        QVERIFY(WriteWav(dir.filePath("error.wav")));
+        SoundSystemChoice choice("alsa", "kalvexo_no_device");
+        const QString captured = dir.filePath("stderr.txt");
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        const int file = open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY2(saved >= 0 && file >= 0, std::strerror(errno));
+        dup2(file, STDERR_FILENO);
+        close(file);
+        int last = CA_SUCCESS;
+        bool handed_over = true;
+        {
+            CanberraSoundPlayer player(dir.path());
+            for (Sound sound : {Sound::Click, Sound::Error, Sound::Click}) {
+                player.Play(sound);
+                handed_over = handed_over && player.WaitUntilHandedOver(kHandOverLimit);
+            }
+            last = player.LastResult();
+        }
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        QVERIFY(handed_over);
+        QVERIFY2(last < 0, Reason(last));
+        QFile output(captured);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QByteArray written = output.readAll();
+        QVERIFY2(written.isEmpty(), written.constData());
+    }
+
     void recorderKeepsTheOrder() {
         RecordingSoundPlayer player;
         SoundPlayer& as_player = player;
