@@ -15,6 +15,7 @@
 
 #include "core/catalogue.h"
 #include "core/wordfile.h"
+#include "platform/linedisplay.h"
 #include "platform/text.h"
 #include "tests/ui/ui_support.h"
 #include "ui/ProgressUnit.h"
@@ -109,7 +110,7 @@ class ProgressWatcher : public QObject {
         seen["over the main window"] =
             main && main->frameGeometry().contains(form->frameGeometry().center()) ? "yes" : "no";
         if (main) {
-            seen["line"] = main->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text();
+            seen["line"] = main->findChild<LineDisplay*>(QStringLiteral("Edit1"))->text();
         }
     }
 };
