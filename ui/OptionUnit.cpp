@@ -14,6 +14,7 @@
 #include "core/ioerror.h"
 #include "core/myunit.h"
 #include "core/settings.h"
+#include "platform/appdir.h"
 #include "platform/dialogfont.h"
 #include "platform/errorbox.h"
 #include "platform/text.h"
@@ -94,7 +95,7 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
 }
 
 QString TOptionForm::SettingsPath() const {
-    return app_dir_ + QString::fromLatin1(settings::kFileName);
+    return WritePathIn(app_dir_, settings::kFileName);
 }
 
 void TOptionForm::FormCreate() {

@@ -29,6 +29,7 @@
 #include "core/settings.h"
 #include "core/statistics.h"
 #include "core/wordline.h"
+#include "platform/appdir.h"
 #include "platform/errorbox.h"
 #include "platform/helpviewer.h"
 #include "platform/sound.h"
@@ -239,7 +240,7 @@ void TForm1::FormCreate() {
 }
 
 QString TForm1::SettingsPath() const {
-    return app_dir_ + QString::fromLatin1(settings::kFileName);
+    return WritePathIn(app_dir_, settings::kFileName);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -384,7 +385,7 @@ void TForm1::StartSyllables(const char* file_name) {
     if (building_) {
         return;  // held off until the build has ended
     }
-    const QString path = app_dir_ + QLatin1String(file_name);
+    const QString path = ReadPathIn(app_dir_, file_name);
     OpenWordFile(path);
     // Syllables are Russian: this switches the language when English is active.
     mnuLangRusClick();
@@ -402,9 +403,8 @@ void TForm1::mnuTypeRandWordsClick() {
         return;  // held off until the build has ended
     }
     state_.SentenceStart = true;
-    const QString path =
-        app_dir_ + (CurrentLanguage() == Language::Russian ? QStringLiteral("Ex/BaseRus.dat")
-                                                           : QStringLiteral("Ex/BaseEng.dat"));
+    const QString path = ReadPathIn(
+        app_dir_, CurrentLanguage() == Language::Russian ? "Ex/BaseRus.dat" : "Ex/BaseEng.dat");
     if (!QFileInfo::exists(path)) {
         mnuLoadFromFileClick();
         return;
@@ -502,7 +502,7 @@ void TForm1::mnuLoadFromFileClick() {
     } end{this};
     BuildWindow progress(this, Edit1, language);
     const BuildOutcome outcome = BuildWordBase(
-        state_, language, BaseFilesFor(language, QFile::encodeName(app_dir_).toStdString(), source),
+        state_, language, BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source),
         progress);
     if (outcome.status == BuildStatus::Failed) {
         ShowErrorBox(MessageText(outcome.message), this);

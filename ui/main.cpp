@@ -1,7 +1,11 @@
 #include <QScreen>
 
+#include "core/cp1251.h"
+#include "core/ioerror.h"
+
 #include "platform/appdir.h"
 #include "platform/application.h"
+#include "platform/errorbox.h"
 #include "platform/programicon.h"
 #include "platform/sound.h"
 #include "ui/OptionUnit.h"
@@ -10,6 +14,14 @@
 int main(int argc, char** argv) {
     Application app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(AppDir()));
+
+    // A program folder the user cannot write hands the writes to the user's own folder, made
+    // here once. Without it the program still runs; each write then reports its own failure.
+    const DataFolders folders = DataFoldersOf(AppDir());
+    if (const int err = folders.MakeWriteFolder(); err != 0) {
+        ShowErrorBox(IoErrorText(
+            IoError(cp1251::FromUtf8("Не удалось создать папку"), folders.WriteFolder(), err)));
+    }
 
     // The options dialog comes first: the first exercise already reads its switches.
     TOptionForm option_form(AppDir());

@@ -282,15 +282,20 @@ def in_session(program):
             print("program output:\n" + output)
         return 1
     finally:
-        for process in reversed(started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop(started)
         log.close()
+
+
+def stop(processes):
+    """Ends the processes, the last started first; kills those that do not end in 5 s."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
 
 def on_alarm(signum, frame):
@@ -301,13 +306,13 @@ def on_signal(signum, frame):
     raise Failure(f"stopped by signal {signum}")
 
 
-def run_session(program):
-    """Runs this script again inside a private D-Bus session; the accessibility bus and the
-    registry that the session starts end with it, and whatever is left of the process group
-    is killed on every path."""
+def run_session(program, script=__file__):
+    """Runs `script` (this one unless another test borrows the function) again inside a private
+    D-Bus session; the accessibility bus and the registry that the session starts end with it,
+    and whatever is left of the process group is killed on every path."""
     env = dict(os.environ, **{IN_SESSION: "1"})
     session = subprocess.Popen(
-        ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), program],
+        ["dbus-run-session", "--", sys.executable, os.path.abspath(script), program],
         env=env, start_new_session=True)
     try:
         return session.wait(timeout=TOTAL_SECONDS + 5)
@@ -325,10 +330,13 @@ def run_session(program):
         session.wait()
 
 
-def main():
+def run_main(script, in_session, tools, name):
+    """The start of an end-to-end script: run as `script path/to/Kalvexo`, it checks the tools
+    and runs itself again inside a D-Bus session of its own, where `in_session(program)` does
+    the checks."""
     sys.stdout.reconfigure(line_buffering=True)
     if len(sys.argv) != 2:
-        sys.exit("usage: typing_test.py path/to/Kalvexo")
+        sys.exit(f"usage: {os.path.basename(script)} path/to/Kalvexo")
     program = os.path.abspath(sys.argv[1])
     if not os.access(program, os.X_OK):
         print(f"FAIL: {program} is not an executable file")
@@ -341,16 +349,20 @@ def main():
             signal.signal(signal.SIGALRM, on_alarm)
             signal.alarm(TOTAL_SECONDS)
             sys.exit(in_session(program))
-        for tool in ["Xvfb", "xdotool", "dbus-run-session"]:
+        for tool in tools + ["dbus-run-session"]:
             if shutil.which(tool) is None:
                 raise Skip(f"{tool} is not installed (scripts/setup.sh installs it)")
-        code = run_session(program)
+        code = run_session(program, script)
     except Skip as reason:
         print(f"SKIP: {reason}")
         sys.exit(SKIP)
     if code == 0:
-        print("e2e typing: all passed")
+        print(f"e2e {name}: all passed")
     sys.exit(code)
+
+
+def main():
+    run_main(__file__, in_session, ["Xvfb", "xdotool"], "typing")
 
 
 if __name__ == "__main__":
