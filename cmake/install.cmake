@@ -13,7 +13,7 @@
 #   <prefix>/share/applications/io.github.kalvexo.Kalvexo.desktop   the desktop menu's entry
 #   <prefix>/share/metainfo/io.github.kalvexo.Kalvexo.metainfo.xml  what software centres show
 #   <prefix>/share/icons/hicolor/*/apps/io.github.kalvexo.Kalvexo.*  the icons, 16 to 256 and SVG
-#   <prefix>/share/man/man1/kalvexo.1                               the manual page
+#   <prefix>/share/man/man1/kalvexo.1.gz                            the manual page
 #
 # What the user makes with the program is never replaced by a reinstall: Kalvexo.ini and the
 # backups Ex/*.bak are not installed at all, and in the user's layout the word bases
@@ -53,7 +53,7 @@ else()
 endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION share/icons)
 install(FILES ${PROJECT_SOURCE_DIR}/data/${KALVEXO_DESKTOP_ID}.metainfo.xml DESTINATION share/metainfo)
-install(FILES ${PROJECT_SOURCE_DIR}/data/kalvexo.1 DESTINATION share/man/man1)
+install(FILES ${CMAKE_BINARY_DIR}/kalvexo.1.gz DESTINATION share/man/man1)
 
 install(CODE "
     set(KALVEXO_APP_DIR [[${KALVEXO_APP_DIR}]])
@@ -107,9 +107,10 @@ install(CODE [[
         endif()
     endforeach()
 
-    # Desktops that keep a cache of the menu entries see the new one at once.
+    # Desktops that keep a cache of the menu entries see the new one at once. A package leaves
+    # that to the system's triggers.
     find_program(update_desktop_database update-desktop-database)
-    if(update_desktop_database AND "$ENV{DESTDIR}" STREQUAL "")
+    if(update_desktop_database AND "$ENV{DESTDIR}" STREQUAL "" AND NOT KALVEXO_PACKAGE)
         execute_process(COMMAND "${update_desktop_database}" -q
                                 "${CMAKE_INSTALL_PREFIX}/share/applications"
                         RESULT_VARIABLE ignored)

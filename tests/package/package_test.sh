@@ -51,7 +51,7 @@ trap cleanup EXIT
 # --- what the package holds ---------------------------------------------------------------
 echo "--- Depends: $(dpkg-deb -f "$deb" Depends)"
 echo "--- Recommends: $(dpkg-deb -f "$deb" Recommends)"
-dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
+dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for wanted in ./usr/lib/kalvexo/Kalvexo ./usr/lib/kalvexo/Ex/BaseRus.dat ./usr/lib/kalvexo/Ex/1.dat \
     ./usr/lib/kalvexo/Kalvexo.shared ./usr/bin/kalvexo ./usr/share/man/man1/kalvexo.1.gz \
     ./usr/share/applications/io.github.kalvexo.Kalvexo.desktop \
@@ -66,7 +66,7 @@ done
 if grep -Ei '(test|bench|fuzz)' "$work/contents"; then
     fail "the package holds tests or benchmarks (above)"
 fi
-if dpkg-deb -c "$deb" | awk '{print $NF}' | grep -v '^\./usr/' | grep -v '^\./$'; then
+if grep -v -e '^\./usr/' -e '^\./$' "$work/contents"; then
     fail "the package installs outside /usr (above)"
 fi
 

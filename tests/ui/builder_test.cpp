@@ -12,31 +12,6 @@
 #include "tests/ui/ui_support.h"
 #include "ui/ProgressUnit.h"
 
-namespace {
-
-// Answers the next file dialog with `path`, or cancels it when `path` is empty; keeps its title.
-// Looks again every few milliseconds until the dialog is up.
-void AnswerFileDialog(const QString& path, QString* title, int tries = 2000) {
-    QTimer::singleShot(5, [path, title, tries] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (tries > 0) {
-                AnswerFileDialog(path, title, tries - 1);
-            }
-            return;
-        }
-        *title = dialog->windowTitle();
-        if (path.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
-}
-
-}  // namespace
-
 class BuilderTest : public uitest::MainWindowCase {
     Q_OBJECT
   private slots:
@@ -61,7 +36,7 @@ class BuilderTest : public uitest::MainWindowCase {
         form_->mnuCryptFigures->trigger();
         const QString line = form_->Edit1->text();
         QString title;
-        AnswerFileDialog(QString(), &title);
+        uitest::AnswerFileDialog(QString(), &title);
         form_->mnuTypeRandWords->trigger();
         QCOMPARE(title, expected_title);
         QCOMPARE(form_->Edit1->text(), line);
@@ -74,7 +49,7 @@ class BuilderTest : public uitest::MainWindowCase {
         const QString source = app_ + "text.txt";
         uitest::WriteFile(source, "Ёлка, кто-то пере-\n\nход... 12 ab\nкот кот\n");
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         form_->mnuLoadFromFile->trigger();
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"),
                  QStringList({"ёлка", "кто-то", "переход", "кот", "кот"}));
@@ -94,10 +69,10 @@ class BuilderTest : public uitest::MainWindowCase {
         const QString source = app_ + "text.txt";
         uitest::WriteFile(source, "первый\n");
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         form_->mnuLoadFromFile->trigger();
         uitest::WriteFile(source, "второй\n");
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         form_->mnuLoadFromFile->trigger();
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList{"второй"});
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.bak"), QStringList{"первый"});
@@ -106,7 +81,7 @@ class BuilderTest : public uitest::MainWindowCase {
     void missingSourceIsReportedWithItsName() {
         const QString source = app_ + "nowhere.txt";
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes;
         form_->mnuLoadFromFile->trigger();
         QCOMPARE(boxes.texts, QStringList{"Ошибка открытия файла:\n\r" + source});
@@ -139,7 +114,7 @@ class BuilderTest : public uitest::MainWindowCase {
         });
         probe.start();
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         form_->mnuLoadFromFile->trigger();
         probe.stop();
         QVERIFY(seen_building);
