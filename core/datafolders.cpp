@@ -15,8 +15,14 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool CanWrite(const std::string& folder) {
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+// Refused to this user or on a read-only file system. A folder that is missing or otherwise
+// unreachable is not taken as read-only: the writes go there and report their own failure
+// rather than wander to another folder unasked.
+bool WriteRefused(const std::string& folder) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+        return false;
+    }
+    return errno == EACCES || errno == EROFS || errno == EPERM;
 }
 
 // Makes `folder` unless it is there; 0 or the system's error.
@@ -49,7 +55,7 @@ ProgramFolderUse ProgramFolderUseOf(const std::string& program_folder) {
         return ProgramFolderUse::Shared;
     }
     const std::string ex = program_folder + "Ex";
-    if (!CanWrite(program_folder) || (Exists(ex) && !CanWrite(ex))) {
+    if (WriteRefused(program_folder) || (Exists(ex) && WriteRefused(ex))) {
         return ProgramFolderUse::ReadOnly;
     }
     return ProgramFolderUse::Writable;

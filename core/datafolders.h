@@ -21,7 +21,8 @@ enum class ProgramFolderUse { Writable, ReadOnly, Shared };
 inline constexpr char kSharedMarkName[] = "Kalvexo.shared";
 
 // How `program_folder` (with a trailing '/') can be used by this user: Shared when it holds the
-// mark, ReadOnly when the folder or its Ex/ cannot be written, Writable otherwise.
+// mark, ReadOnly when writing to the folder or its Ex/ is refused (permissions, a read-only
+// file system), Writable otherwise, a missing folder included.
 ProgramFolderUse ProgramFolderUseOf(const std::string& program_folder);
 
 // What the user's own folder is made of; the values as found in the environment.

@@ -121,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                    HomeFolder}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
+TEST(DataFoldersUse, MissingProgramFolderIsNotTakenAsReadOnly) {
+    // Writes there fail with their own message naming the file; they do not move elsewhere.
+    TempDir parent{"kalvexo-program"};
+    EXPECT_EQ(ProgramFolderUseOf(parent.File("gone") + "/"), ProgramFolderUse::Writable);
+}
+
 TEST(DataFoldersMake, ReportsTheSystemsReasonWhenTheUserFolderCannotBeMade) {
     TempDir program{"kalvexo-program"};
     TempDir home{"kalvexo-home"};
