@@ -46,3 +46,13 @@ if(program_dir)
         endif()
     endforeach()
 endif()
+
+# Desktops that keep a cache of the menu entries drop the removed one at once.
+find_program(update_desktop_database update-desktop-database)
+foreach(file IN LISTS installed)
+    if(update_desktop_database AND file MATCHES "/share/applications/[^/]*\\.desktop$")
+        get_filename_component(applications "${file}" DIRECTORY)
+        execute_process(COMMAND "${update_desktop_database}" -q "${applications}"
+                        RESULT_VARIABLE ignored)
+    endif()
+endforeach()
