@@ -42,7 +42,7 @@ constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 struct LanguageData {
-    const char* base;    // relative to the program's folder
+    const char* base;    // relative to the folder the program writes to
     const char* backup;  // the same
     const char* dialog_title;
     const char* wait_text;
@@ -310,11 +310,11 @@ void PassGauge::Add(std::uint64_t length) {
     }
 }
 
-BaseBuildFiles BaseFilesFor(Language language, const std::string& program_folder,
+BaseBuildFiles BaseFilesFor(Language language, const std::string& write_folder,
                             std::string source) {
     const LanguageData& data = DataFor(language);
-    return {std::move(source), program_folder + data.base, program_folder + data.backup,
-            program_folder + "Ex"};
+    return {std::move(source), write_folder + data.base, write_folder + data.backup,
+            write_folder + "Ex"};
 }
 
 const CharClass& BaseFilter(Language language) {

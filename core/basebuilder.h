@@ -96,10 +96,10 @@ struct BaseBuildFiles {
     std::string scratch_folder;  // where the temporary word list is made
 };
 
-// The files of a language's base under `program_folder` (with a trailing '/'): Ex/BaseRus.dat
-// and Ex/BaseRus.bak, or the English pair; the temporary word list goes to Ex/ as well.
-BaseBuildFiles BaseFilesFor(Language language, const std::string& program_folder,
-                            std::string source);
+// The files of a language's base under `write_folder` (with a trailing '/'; the folder the
+// program writes to, core/datafolders.h): Ex/BaseRus.dat and Ex/BaseRus.bak, or the English
+// pair; the temporary word list goes to Ex/ as well.
+BaseBuildFiles BaseFilesFor(Language language, const std::string& write_folder, std::string source);
 const CharClass& BaseFilter(Language language);
 std::string BaseDialogTitle(Language language);
 std::string BaseWaitText(Language language);  // the line display while a build runs

@@ -2,16 +2,24 @@
 // coloured by the finger that strikes them: the About box picture (113 x 88, JPEG, written
 // with libjpeg's compressor) and the program's icon (32 x 32, PNG, 16 colours with a
 // transparent background). Shapes only, no text, so the output needs no fonts and is the same
-// on every machine.
+// on every machine. With a third argument it also draws the icon for the desktop's icon theme
+// into that folder, laid out as the hicolor theme: NxN/apps/<name>.png for every size the
+// desktops ask for, and scalable/apps/<name>.svg.
 //
-//   make_picture ABOUT.jpg ICON.png
+//   make_picture ABOUT.jpg ICON.png [THEME_FOLDER]
 
+#include <QBuffer>
 #include <QColor>
+#include <QDir>
 #include <QImage>
+#include <QLineF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSvgGenerator>
 #include <QTransform>
 
 #include <cstdio>
@@ -141,43 +149,53 @@ void DrawKeyboard(QPainter& painter, const std::vector<Row>& rows, double width,
         std::exit(1);
     }
 
+    // Every shape is mapped through the slant here rather than by the painter's transform: the
+    // slant is a perspective one, which an SVG file cannot hold as a transform.
+    const auto on_slant = [&slant](const QPainterPath& flat_path) { return slant.map(flat_path); };
+    const auto rounded = [](const QRectF& rect, double radius) {
+        QPainterPath path;
+        path.addRoundedRect(rect, radius, radius);
+        return path;
+    };
+    const auto shade = [&slant](const QRectF& rect, const QColor& top, const QColor& bottom) {
+        QLinearGradient gradient(slant.map(rect.topLeft()), slant.map(rect.bottomLeft()));
+        gradient.setColorAt(0, top);
+        gradient.setColorAt(1, bottom);
+        return gradient;
+    };
+    // How many picture pixels a key unit takes in the middle of the keyboard, for line widths.
+    const double unit =
+        QLineF(slant.map(body.center()), slant.map(body.center() + QPointF(1, 0))).length();
+
     painter.save();
-    painter.setTransform(slant);
     painter.setRenderHint(QPainter::Antialiasing, look.smooth);
 
     // The case: a darker rim under a lighter plate.
-    QPainterPath case_path;
-    case_path.addRoundedRect(body, 0.45, 0.45);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x3a, 0x40, 0x4a));
-    painter.drawPath(case_path);
-    QPainterPath plate;
-    plate.addRoundedRect(body.adjusted(0.12, 0.12, -0.12, -0.12), 0.35, 0.35);
-    QLinearGradient plate_shade(body.topLeft(), body.bottomLeft());
-    plate_shade.setColorAt(0, QColor(0x5c, 0x64, 0x70));
-    plate_shade.setColorAt(1, QColor(0x48, 0x4f, 0x5a));
-    painter.setBrush(plate_shade);
-    painter.drawPath(plate);
+    painter.drawPath(on_slant(rounded(body, 0.45)));
+    const QRectF plate = body.adjusted(0.12, 0.12, -0.12, -0.12);
+    painter.setBrush(shade(body, QColor(0x5c, 0x64, 0x70), QColor(0x48, 0x4f, 0x5a)));
+    painter.drawPath(on_slant(rounded(plate, 0.35)));
 
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (const Key& key : rows[r]) {
             const QRectF base(key.left + look.gap / 2, r + look.gap / 2, key.width - look.gap,
                               1 - look.gap);
             const QColor colour = ZoneColour(key.zone);
-            painter.setPen(look.outline ? QPen(QColor(0x22, 0x26, 0x2c), 0.06) : Qt::NoPen);
+            painter.setPen(look.outline ? QPen(QColor(0x22, 0x26, 0x2c), 0.06 * unit) : Qt::NoPen);
             painter.setBrush(colour.darker(135));
-            painter.drawRoundedRect(base, look.corner, look.corner);
+            painter.drawPath(on_slant(rounded(base, look.corner)));
             const double t = look.top_inset;
             const QRectF top = base.adjusted(t, t * 0.6, -t, -t * 1.6);
             painter.setPen(Qt::NoPen);
-            QLinearGradient shine(top.topLeft(), top.bottomLeft());
-            shine.setColorAt(0, colour.lighter(118));
-            shine.setColorAt(1, colour);
-            painter.setBrush(shine);
-            painter.drawRoundedRect(top, look.corner * 0.8, look.corner * 0.8);
+            painter.setBrush(shade(top, colour.lighter(118), colour));
+            painter.drawPath(on_slant(rounded(top, look.corner * 0.8)));
             if (key.home_bump) {
                 painter.setBrush(colour.darker(160));
-                painter.drawRect(QRectF(top.center().x() - 0.18, top.bottom() - 0.22, 0.36, 0.08));
+                QPainterPath bump;
+                bump.addRect(QRectF(top.center().x() - 0.18, top.bottom() - 0.22, 0.36, 0.08));
+                painter.drawPath(on_slant(bump));
             }
         }
     }
@@ -258,21 +276,96 @@ QImage ToPalette(const QImage& picture, const std::vector<QRgb>& palette) {
     return indexed;
 }
 
+// The icon's keyboard on a square of `size` pixels. Strongly slanted: the keyboard lies on the
+// desk and points to the upper right.
+void DrawIcon(QPainter& painter, double size, Look look) {
+    const double k = size / 32;
+    const QPolygonF on_picture({QPointF(6 * k, 3 * k), QPointF(31 * k, 9 * k),
+                                QPointF(27 * k, 29 * k), QPointF(0, 22 * k)});
+    DrawKeyboard(painter, SmallKeyboard(), 5.5, on_picture, look);
+}
+
+// 32 pixels, the program's own window icon: hard edges in 16 colours, every pixel one of them.
+constexpr Look kPaletteIconLook{.gap = 0.3,
+                                .corner = 0.1,
+                                .top_inset = 0.0,
+                                .body_margin = 0.3,
+                                .outline = false,
+                                .smooth = false};
+// Smaller ones for the desktop: the same with smooth edges.
+constexpr Look kSmallIconLook = [] {
+    Look look = kPaletteIconLook;
+    look.smooth = true;
+    return look;
+}();
+// Larger: smooth edges, outlined keys with a lit top face.
+constexpr Look kLargeIconLook{.gap = 0.22,
+                              .corner = 0.14,
+                              .top_inset = 0.1,
+                              .body_margin = 0.3,
+                              .outline = true,
+                              .smooth = true};
+
 QImage IconPicture() {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    // Strongly slanted: the keyboard lies on the desk and points to the upper right.
-    const QPolygonF on_picture({QPointF(6, 3), QPointF(31, 9), QPointF(27, 29), QPointF(0, 22)});
-    DrawKeyboard(painter, SmallKeyboard(), 5.5, on_picture,
-                 Look{.gap = 0.3,
-                      .corner = 0.1,
-                      .top_inset = 0.0,
-                      .body_margin = 0.3,
-                      .outline = false,
-                      .smooth = false});
+    DrawIcon(painter, 32, kPaletteIconLook);
     painter.end();
     return ToPalette(image, IconPalette());
+}
+
+// The desktop theme's icon of `size` pixels; at 32 it is the window's own.
+QImage ThemeIcon(int size) {
+    if (size == 32) {
+        return IconPicture();
+    }
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    DrawIcon(painter, size, size < 32 ? kSmallIconLook : kLargeIconLook);
+    painter.end();
+    return image;
+}
+
+// The scalable icon as SVG text, 256 units square. Qt's generator gives every group the font
+// of the painter, which the icon does not use (and without an application it is an invalid
+// size of -1), and sizes in millimetres; both are taken out.
+QByteArray ScalableIcon() {
+    QBuffer buffer;
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(256, 256));
+    svg.setViewBox(QRectF(0, 0, 256, 256));
+    svg.setTitle(QStringLiteral("Kalvexo"));
+    QPainter painter(&svg);
+    DrawIcon(painter, 256, kLargeIconLook);
+    painter.end();
+    QString text = QString::fromUtf8(buffer.data());
+    text.remove(QRegularExpression(QStringLiteral(R"( font-(family|size|style|weight)="[^"]*")")));
+    text.replace(QRegularExpression(QStringLiteral(R"((width|height)="[0-9.]+mm")")),
+                 QStringLiteral(R"(\1="256")"));
+    return text.toUtf8();
+}
+
+// The icons of the desktop's theme under `folder`; false with a message on failure.
+bool WriteThemeIcons(const QString& folder) {
+    const QString name = QStringLiteral("io.github.kalvexo.Kalvexo");
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString apps = folder + QStringLiteral("/%1x%1/apps").arg(size);
+        if (!QDir().mkpath(apps) || !ThemeIcon(size).save(apps + '/' + name + ".png", "PNG")) {
+            std::fprintf(stderr, "%s: cannot write the %d-pixel icon\n", qPrintable(apps), size);
+            return false;
+        }
+    }
+    const QString scalable = folder + QStringLiteral("/scalable/apps");
+    QSaveFile svg(scalable + '/' + name + ".svg");
+    if (!QDir().mkpath(scalable) || !svg.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        svg.write(ScalableIcon()) < 0 || !svg.commit()) {
+        std::fprintf(stderr, "%s: cannot write the scalable icon\n", qPrintable(svg.fileName()));
+        return false;
+    }
+    return true;
 }
 
 bool WriteJpeg(const QImage& picture, const char* path) {
@@ -316,8 +409,8 @@ bool WriteJpeg(const QImage& picture, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_picture ABOUT.jpg ICON.png\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_picture ABOUT.jpg ICON.png [THEME_FOLDER]\n");
         return 2;
     }
     if (!WriteJpeg(AboutPicture(), argv[1])) {
@@ -325,6 +418,9 @@ int main(int argc, char** argv) {
     }
     if (!IconPicture().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "%s: cannot write the icon\n", argv[2]);
+        return 1;
+    }
+    if (argc == 4 && !WriteThemeIcons(QString::fromLocal8Bit(argv[3]))) {
         return 1;
     }
     return 0;

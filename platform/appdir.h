@@ -1,8 +1,17 @@
 #pragma once
 // The program's folder: its data (Ex/, sounds, help, settings) sits beside the executable,
-// never relative to the working directory.
+// never relative to the working directory. Files the program writes go there too, or to the
+// user's own folder when the program's cannot be written (core/datafolders.h).
 
 #include <QString>
 
+#include "core/datafolders.h"
+
 // The folder of the running program, with a trailing '/'.
 QString AppDir();
+
+// The folders for the program in `app_dir` (with a trailing '/') as the running user sees them.
+DataFolders DataFoldersOf(const QString& app_dir);
+// Where the program in `app_dir` reads, and writes, `relative` (for example "Ex/BaseRus.dat").
+QString ReadPathIn(const QString& app_dir, const char* relative);
+QString WritePathIn(const QString& app_dir, const char* relative);

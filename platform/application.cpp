@@ -6,6 +6,8 @@
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Kalvexo"));
     InstallQtTranslations();
+    // The menu entry's name: Wayland desktops find the icon and the entry through it.
+    setDesktopFileName(QStringLiteral("io.github.kalvexo.Kalvexo"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

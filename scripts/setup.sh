@@ -4,12 +4,13 @@
 set -e
 
 PACKAGES="build-essential cmake pkg-config ninja-build \
-qt6-base-dev qt6-base-dev-tools libgl-dev \
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
 libcanberra-dev libjpeg62-turbo-dev libfontconfig-dev \
 clang libclang-rt-14-dev \
 xvfb xauth xdotool x11-utils libx11-dev \
 at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 \
+weston qt6-wayland dpkg-dev appstream desktop-file-utils \
 fonts-dejavu-core fonts-liberation2 qt6-translations-l10n python3"
 
 missing=""

@@ -16,6 +16,7 @@
 #include "core/ioerror.h"
 #include "core/myunit.h"
 #include "core/settings.h"
+#include "platform/appdir.h"
 #include "platform/dialogfont.h"
 #include "platform/errorbox.h"
 #include "platform/text.h"
@@ -153,7 +154,7 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
 }
 
 QString TOptionForm::SettingsPath() const {
-    return app_dir_ + QString::fromLatin1(settings::kFileName);
+    return WritePathIn(app_dir_, settings::kFileName);
 }
 
 void TOptionForm::FormCreate() {

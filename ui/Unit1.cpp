@@ -27,6 +27,7 @@
 #include "core/settings.h"
 #include "core/statistics.h"
 #include "core/wordline.h"
+#include "platform/appdir.h"
 #include "platform/dialogfont.h"
 #include "platform/errorbox.h"
 #include "platform/fixedpitch.h"
@@ -255,7 +256,7 @@ void TForm1::ReadUserSection() {
 }
 
 QString TForm1::SettingsPath() const {
-    return app_dir_ + QString::fromLatin1(settings::kFileName);
+    return WritePathIn(app_dir_, settings::kFileName);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -398,7 +399,7 @@ void TForm1::StartSyllables(const char* file_name) {
     if (building_) {
         return;  // held off until the build has ended
     }
-    const QString path = app_dir_ + QLatin1String(file_name);
+    const QString path = ReadPathIn(app_dir_, file_name);
     OpenWordFile(path);
     // Syllables are Russian: this switches the language when English is active.
     mnuLangRusClick();
@@ -416,9 +417,8 @@ void TForm1::mnuTypeRandWordsClick() {
         return;  // held off until the build has ended
     }
     state_.SentenceStart = true;
-    const QString path =
-        app_dir_ + (CurrentLanguage() == Language::Russian ? QStringLiteral("Ex/BaseRus.dat")
-                                                           : QStringLiteral("Ex/BaseEng.dat"));
+    const QString path = ReadPathIn(
+        app_dir_, CurrentLanguage() == Language::Russian ? "Ex/BaseRus.dat" : "Ex/BaseEng.dat");
     if (!QFileInfo::exists(path)) {
         mnuLoadFromFileClick();
         return;
@@ -524,7 +524,7 @@ void TForm1::mnuLoadFromFileClick() {
     } end{this};
     BuildWindow progress(this, Edit1, language);
     const BuildOutcome outcome = BuildWordBase(
-        state_, language, BaseFilesFor(language, QFile::encodeName(app_dir_).toStdString(), source),
+        state_, language, BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source),
         progress);
     if (outcome.status == BuildStatus::Failed) {
         ShowLine();

@@ -2,10 +2,13 @@
 #include <QScreen>
 
 #include "core/basebuilder.h"
+#include "core/cp1251.h"
 #include "core/inifile.h"
+#include "core/ioerror.h"
 #include "core/settings.h"
 #include "platform/appdir.h"
 #include "platform/application.h"
+#include "platform/errorbox.h"
 #include "platform/programicon.h"
 #include "platform/sound.h"
 #include "ui/OptionUnit.h"
@@ -14,10 +17,17 @@
 int main(int argc, char** argv) {
     Application app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(AppDir()));
-    // Temporary files that killed runs left: of word-base builds and of settings writes.
-    RemoveBuildLeftovers(QFile::encodeName(AppDir()).toStdString());
-    RemoveWriteLeftovers(
-        QFile::encodeName(AppDir() + QLatin1String(settings::kFileName)).toStdString());
+    // A program folder the user cannot write hands the writes to the user's own folder, made
+    // here once. Without it the program still runs; each write then reports its own failure.
+    const DataFolders folders = DataFoldersOf(AppDir());
+    if (const int err = folders.MakeWriteFolder(); err != 0) {
+        ShowErrorBox(IoErrorText(
+            IoError(cp1251::FromUtf8("Не удалось создать папку"), folders.WriteFolder(), err)));
+    }
+    // Temporary files that killed runs left where the program writes: of word-base builds and
+    // of settings writes.
+    RemoveBuildLeftovers(folders.WriteFolder());
+    RemoveWriteLeftovers(folders.WritePath(settings::kFileName));
 
     // The options dialog comes first: the first exercise already reads its switches.
     TOptionForm option_form(AppDir());

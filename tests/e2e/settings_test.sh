@@ -1,6 +1,9 @@
 #!/bin/bash
 # Starts the real program under Xvfb with a prepared settings file in a copy of its folder,
-# closes its window the way a window manager asks it to, and reads the file it wrote.
+# closes its window the way a window manager asks it to, and reads the file it wrote. The same
+# again over a folder marked as shared by all users (as the Debian package's is): there the
+# settings are read from and written to the user's own folder, and the program's folder stays
+# as it was.
 set -u
 program=${1:?usage: settings_test.sh path/to/Kalvexo path/to/wmclose}
 wmclose=${2:?usage: settings_test.sh path/to/Kalvexo path/to/wmclose}
@@ -13,25 +16,39 @@ for tool in Xvfb xdotool; do
 done
 . "$(dirname "$0")/xvfb.sh"
 
-app=$(mktemp -d)
-trap 'rm -rf "$app"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+app=$work/app
+mkdir "$app"
 # The program finds its data beside itself, so the copy is a complete installation.
 cp "$program" "$app/Kalvexo"
 cp -r "$(dirname "$program")/Ex" "$app/Ex"
 
 failures=0
 
-# stored settings, the User section expected after the close
+# stored settings, the User section expected after the close; the folder kind, "own" (the
+# program's folder holds the settings) or "shared" (the user's folder does)
 run_case() {
-    local name=$1 stored=$2 expected=$3
-    printf '%b' "$stored" >"$app/Kalvexo.ini"
+    local name=$1 stored=$2 expected=$3 kind=${4:-own}
+    local settings=$app/Kalvexo.ini
+    rm -rf "$app/Kalvexo.ini" "$app/Kalvexo.shared" "$work/data"
+    if [ "$kind" = shared ]; then
+        : >"$app/Kalvexo.shared"
+        settings=$work/data/Kalvexo/Kalvexo.ini
+    fi
+    if [ -n "$stored" ] || [ "$kind" = own ]; then
+        mkdir -p "$(dirname "$settings")"
+        printf '%b' "$stored" >"$settings"
+    fi
+    local before
+    before=$(cd "$app" && find . -mindepth 1 ! -name Kalvexo.ini -exec stat -c '%n %s %Y' {} + | sort)
     start_xvfb 1024x768 || exit 1
-    QT_QPA_PLATFORM=xcb "$app/Kalvexo" >"$app/log" 2>&1 &
+    XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=xcb "$app/Kalvexo" >"$work/log" 2>&1 &
     local pid=$!
     local wid
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Калвекс$' | head -1)
     if [ -z "$wid" ]; then
-        echo "FAIL: $name: no window"; cat "$app/log"; failures=$((failures + 1))
+        echo "FAIL: $name: no window"; cat "$work/log"; failures=$((failures + 1))
         kill "$pid" 2>/dev/null
     else
         "$wmclose" "$wid"
@@ -45,13 +62,17 @@ run_case() {
     wait "$pid" 2>/dev/null
     stop_xvfb
     local written
-    written=$(cat -A "$app/Kalvexo.ini")
+    written=$(cat -A "$settings" 2>&1)
     local want
     want=$(printf '%b' "$expected" | cat -A)
     if [ "$written" != "$want" ]; then
         echo "FAIL: $name"
         echo "--- expected"; echo "$want"
         echo "--- written"; echo "$written"
+        failures=$((failures + 1))
+    elif [ "$(cd "$app" && find . -mindepth 1 ! -name Kalvexo.ini -exec stat -c '%n %s %Y' {} + | sort)" != "$before" ] ||
+        { [ "$kind" = shared ] && [ -e "$app/Kalvexo.ini" ]; }; then
+        echo "FAIL: $name: the program's folder changed"
         failures=$((failures + 1))
     else
         echo "ok: $name"
@@ -70,6 +91,12 @@ run_case "an unknown code starts the small letters" \
 run_case "syllables are stored as random words" \
     '[User]\r\nCodeProcess=0x6\r\n' \
     '[User]\r\nCodeProcess=8\r\nRus=1\r\nFont=Lucida Console\r\n'
+run_case "shared folder: first start makes the user's folder and writes the defaults there" \
+    '' \
+    '[User]\r\nRus=1\r\nCodeProcess=0\r\nFont=Lucida Console\r\n' shared
+run_case "shared folder: the user's settings come back from the user's folder" \
+    '[User]\r\nRus=0\r\nCodeProcess=3\r\n' \
+    '[User]\r\nRus=0\r\nCodeProcess=3\r\nFont=Lucida Console\r\n' shared
 
 # Temporary files of a killed build and a killed settings write go at the next start; files of
 # the user that only look alike stay.

@@ -225,4 +225,4 @@ def checks(installed):
 
 
 if __name__ == "__main__":
-    e2e.main(checks, "startup", __file__, TOTAL_SECONDS)
+    e2e.run_main(__file__, checks, ["Xvfb", "xdotool"], "startup", TOTAL_SECONDS)

@@ -284,15 +284,20 @@ def in_session(program):
             print("program output:\n" + output)
         return 1
     finally:
-        for process in reversed(started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop(started)
         log.close()
+
+
+def stop(processes):
+    """Ends the processes, the last started first; kills those that do not end in 5 s."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
 
 def on_alarm(signum, frame):
@@ -327,8 +332,10 @@ def run_session(program, script, seconds):
         session.wait()
 
 
-def main(checks=in_session, name="typing", script=__file__, seconds=TOTAL_SECONDS):
-    """Runs `checks`(program) inside a session of its own, within `seconds`."""
+def run_main(script, checks, tools, name, seconds=TOTAL_SECONDS):
+    """The start of an end-to-end script: run as `script path/to/Kalvexo`, it checks the tools
+    and runs itself again inside a D-Bus session of its own, where `checks(program)` does the
+    checks within `seconds`."""
     sys.stdout.reconfigure(line_buffering=True)
     if len(sys.argv) != 2:
         sys.exit(f"usage: {os.path.basename(script)} path/to/Kalvexo")
@@ -344,7 +351,7 @@ def main(checks=in_session, name="typing", script=__file__, seconds=TOTAL_SECOND
             signal.signal(signal.SIGALRM, on_alarm)
             signal.alarm(seconds)
             sys.exit(checks(program))
-        for tool in ["Xvfb", "xdotool", "dbus-run-session"]:
+        for tool in tools + ["dbus-run-session"]:
             if shutil.which(tool) is None:
                 raise Skip(f"{tool} is not installed (scripts/setup.sh installs it)")
         code = run_session(program, script, seconds)
@@ -354,6 +361,10 @@ def main(checks=in_session, name="typing", script=__file__, seconds=TOTAL_SECOND
     if code == 0:
         print(f"e2e {name}: all passed")
     sys.exit(code)
+
+
+def main():
+    run_main(__file__, in_session, ["Xvfb", "xdotool"], "typing")
 
 
 if __name__ == "__main__":

@@ -23,12 +23,13 @@ check() {  # name, expected, actual
     fi
 }
 
-# screen size, client width the window must get
-for row in "1024x768 1016" "800x600 792" "1023x768 792"; do
+# screen size, client width the window must get (in the screen's pixels), Qt's scale factor.
+# At scale 2 a 2048x1536 screen is 1024x768 to the program: everything doubles and still fits.
+for row in "1024x768 1016 1" "800x600 792 1" "1023x768 792 1" "2048x1536 2032 2"; do
     set -- $row
-    screen=$1 width=$2
+    screen=$1 width=$2 scale=$3
     start_xvfb "$screen" || exit 1
-    QT_QPA_PLATFORM=xcb "$program" >/tmp/kalvexo-e2e.$$.log 2>&1 &
+    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" >/tmp/kalvexo-e2e.$$.log 2>&1 &
     pid=$!
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Калвекс$' | head -1)
     if [ -z "$wid" ]; then
@@ -37,10 +38,16 @@ for row in "1024x768 1016" "800x600 792" "1023x768 792"; do
         failures=$((failures + 1))
     else
         eval "$(xdotool getwindowgeometry --shell "$wid")"
-        check "window width on $screen" "$width" "$WIDTH"
-        # The client area is 88 pixels high below the menu bar.
-        if [ "$HEIGHT" -le 88 ] || [ "$HEIGHT" -gt 140 ]; then
-            echo "FAIL: window height $HEIGHT on $screen"
+        check "window width on $screen at scale $scale" "$width" "$WIDTH"
+        # The client area is 88 pixels high below the menu bar (at scale 1).
+        if [ "$HEIGHT" -le $((88 * scale)) ] || [ "$HEIGHT" -gt $((140 * scale)) ]; then
+            echo "FAIL: window height $HEIGHT on $screen at scale $scale"
+            failures=$((failures + 1))
+        fi
+        # The whole window lies on the screen.
+        if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt "${screen%x*}" ] ||
+            [ $((Y + HEIGHT)) -gt "${screen#*x}" ]; then
+            echo "FAIL: window ${WIDTH}x${HEIGHT}+$X+$Y leaves the $screen screen at scale $scale"
             failures=$((failures + 1))
         fi
         sleep 0.5

@@ -22,20 +22,6 @@
 
 namespace {
 
-// Calls `act` with the next file dialog once it is up, looking again every few milliseconds.
-void WithFileDialog(std::function<void(QFileDialog*)> act, int tries = 2000) {
-    QTimer::singleShot(5, [act = std::move(act), tries]() mutable {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (tries > 0) {
-                WithFileDialog(std::move(act), tries - 1);
-            }
-            return;
-        }
-        act(dialog);
-    });
-}
-
 // The entries of a file dialog's file-type list, as the user sees them.
 QStringList FilterEntries(QFileDialog* dialog) {
     QStringList entries;
@@ -44,19 +30,6 @@ QStringList FilterEntries(QFileDialog* dialog) {
         entries << types->itemText(i);
     }
     return entries;
-}
-
-// Answers the next file dialog with `path`, or cancels it when `path` is empty; keeps its title.
-void AnswerFileDialog(const QString& path, QString* title) {
-    WithFileDialog([path, title](QFileDialog* dialog) {
-        *title = dialog->windowTitle();
-        if (path.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
 }
 
 // While it lives, notes what the progress window of a build shows each time its label is
@@ -184,7 +157,7 @@ class BuilderTest : public uitest::MainWindowCase {
         form_->mnuCryptFigures->trigger();
         const QString line = form_->Edit1->text();
         QString title;
-        AnswerFileDialog(QString(), &title);
+        uitest::AnswerFileDialog(QString(), &title);
         form_->mnuTypeRandWords->trigger();
         QCOMPARE(title, expected_title);
         QCOMPARE(form_->Edit1->text(), line);
@@ -197,7 +170,7 @@ class BuilderTest : public uitest::MainWindowCase {
         const QString source = app_ + "text.txt";
         uitest::WriteFile(source, "Ёлка, кто-то пере-\n\nход... 12 ab\nкот кот\n");
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         form_->mnuLoadFromFile->trigger();
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"),
                  QStringList({"ёлка", "кто-то", "переход", "кот", "кот"}));
@@ -217,10 +190,10 @@ class BuilderTest : public uitest::MainWindowCase {
         const QString source = app_ + "text.txt";
         uitest::WriteFile(source, "первый\n");
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         form_->mnuLoadFromFile->trigger();
         uitest::WriteFile(source, "второй\n");
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         form_->mnuLoadFromFile->trigger();
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList{"второй"});
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.bak"), QStringList{"первый"});
@@ -229,7 +202,7 @@ class BuilderTest : public uitest::MainWindowCase {
     void missingSourceIsReportedWithItsName() {
         const QString source = app_ + "nowhere.txt";
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes;
         form_->mnuLoadFromFile->trigger();
         QCOMPARE(boxes.texts, QStringList{"Ошибка открытия файла:\n" + source});
@@ -273,7 +246,7 @@ class BuilderTest : public uitest::MainWindowCase {
         });
         probe.start();
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         form_->mnuLoadFromFile->trigger();
         probe.stop();
         QVERIFY(seen_building);
@@ -331,7 +304,7 @@ class BuilderTest : public uitest::MainWindowCase {
         const ExerciseSnapshot before = ExerciseSnapshot::Of(*form_);
 
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes({QMessageBox::Ok});
         form_->mnuLoadFromFile->trigger();
 
@@ -409,7 +382,7 @@ class BuilderTest : public uitest::MainWindowCase {
             form_->mnuLangEng->trigger();
         }
         ProgressWatcher watcher;
-        WithFileDialog([&](QFileDialog* dialog) {
+        uitest::WithFileDialog([&](QFileDialog* dialog) {
             watcher.seen["title"] = dialog->windowTitle();
             watcher.seen["file types"] = FilterEntries(dialog).join(" | ");
             dialog->selectFile(source);
@@ -437,7 +410,7 @@ class BuilderTest : public uitest::MainWindowCase {
         }
         form_->show();
         QStringList seen;
-        WithFileDialog([&](QFileDialog* dialog) {
+        uitest::WithFileDialog([&](QFileDialog* dialog) {
             dialog->setDirectory(folder);
             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             for (int i = 0; i < type; ++i) {
@@ -484,7 +457,7 @@ class BuilderTest : public uitest::MainWindowCase {
             }
         };
         QString title;
-        AnswerFileDialog(source, &title);
+        uitest::AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes({QMessageBox::Ok});
         form_->mnuLoadFromFile->trigger();
         QCOMPARE(boxes.texts, QStringList{"Не удалось удалить файл!"});

@@ -1,17 +1,19 @@
 #pragma once
 // Helpers shared by the window tests: the test's main, key presses as X delivers them, files
-// of a temporary program folder, a main window over such a folder, and modal message boxes
-// answered from a timer.
+// of a temporary program folder, a main window over such a folder, and file dialogs and modal
+// message boxes answered from a timer.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -93,8 +95,11 @@ class MainWindowCase : public QObject {
     }
     // A word-list file in Ex/ holding `words` once each.
     void WriteBase(const QString& name, const QStringList& words) {
+        WriteBaseAt(app_ + QStringLiteral("Ex/") + name, words);
+    }
+    static void WriteBaseAt(const QString& path, const QStringList& words) {
         WordListFile file;
-        file.Assign(QFile::encodeName(app_ + QStringLiteral("Ex/") + name).toStdString());
+        file.Assign(QFile::encodeName(path).toStdString());
         file.Create();
         for (const QString& w : words) {
             file.WriteRecord(FromQ(w));
@@ -125,6 +130,33 @@ class MainWindowCase : public QObject {
     std::unique_ptr<TOptionForm> options_owner_;
     std::unique_ptr<TForm1> form_owner_;
 };
+
+// Calls `act` with the next file dialog once it is up, looking again every few milliseconds.
+inline void WithFileDialog(std::function<void(QFileDialog*)> act, int tries = 2000) {
+    QTimer::singleShot(5, [act = std::move(act), tries]() mutable {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (tries > 0) {
+                WithFileDialog(std::move(act), tries - 1);
+            }
+            return;
+        }
+        act(dialog);
+    });
+}
+
+// Answers the next file dialog with `path`, or cancels it when `path` is empty; keeps its title.
+inline void AnswerFileDialog(const QString& path, QString* title) {
+    WithFileDialog([path, title](QFileDialog* dialog) {
+        *title = dialog->windowTitle();
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+}
 
 // While it lives, every modal message box that comes up is answered with the first of
 // `buttons` that it has (or closed), and what it showed is kept.

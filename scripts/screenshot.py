@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""Takes the screenshot of the main window in the middle of an exercise, as shown in the README
+and the AppStream metainfo: starts the program under an Xvfb of its own, types the first
+characters of its practice line (read over the accessibility bus) and a wrong key, and saves
+the window with ImageMagick's import.
+
+    scripts/screenshot.py build/Kalvexo docs/screenshots/main-window.png
+
+Needs what the end-to-end tests need, and imagemagick.
+"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import typing_test as e2e  # noqa: E402
+
+OUTPUT = "KALVEXO_SCREENSHOT_OUTPUT"
+TYPED = 9
+
+
+def in_session(program, output):
+    e2e.require_atspi_for_python()
+    started = []
+    try:
+        xvfb, display = e2e.start_xvfb()
+        started.append(xvfb)
+        os.environ["DISPLAY"] = display
+        e2e.start_accessibility_bus()
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        process = subprocess.Popen([program], env=env)
+        started.append(process)
+        window_id = e2e.poll("the window", e2e.find_window, bool, process)
+        e2e.run_tool(["xdotool", "windowfocus", "--sync", window_id])
+        window = e2e.MainWindow(process)
+        window.wait_active()
+        line = window.wait_line("a practice line", lambda text: text.strip() != "")
+        e2e.press(e2e.keys_for(line[:TYPED]) + [e2e.WRONG_KEY])
+        window.wait_label(2, e2e.ERRORS_LABEL.format(1))
+        window.wait_line("the typed characters as _", lambda text: text.startswith("_" * TYPED))
+        e2e.run_tool(["import", "-window", window_id, output])
+        print(f"saved {output}")
+        return 0
+    except e2e.Failure as failure:
+        print(f"FAIL: {failure}")
+        return 1
+    finally:
+        e2e.stop(started)
+
+
+def main():
+    if os.environ.get(e2e.IN_SESSION) == "1":  # run again by run_session, with the program only
+        sys.exit(in_session(os.path.abspath(sys.argv[1]), os.environ[OUTPUT]))
+    if len(sys.argv) != 3:
+        sys.exit("usage: screenshot.py path/to/Kalvexo OUTPUT.png")
+    program = os.path.abspath(sys.argv[1])
+    os.environ[OUTPUT] = os.path.abspath(sys.argv[2])
+    sys.exit(e2e.run_session(program, __file__))
+
+
+if __name__ == "__main__":
+    main()
