@@ -25,6 +25,16 @@ cp "$program" "$app/Kalvexo"
 cp -r "$(dirname "$program")/Ex" "$app/Ex"
 
 failures=0
+left=""  # leftovers planted for the start-up sweep, relative to the program's folder
+
+# Name, size and time of each file of the program's folder but the settings; the sweep may
+# remove the planted leftovers, nothing else may change.
+program_folder_listing() {
+    (cd "$app" && find . -mindepth 1 ! -name Kalvexo.ini -exec stat -c '%n %s %Y' {} +) |
+        while read -r name rest; do
+            case " $left " in *" $name "*) ;; *) echo "$name $rest" ;; esac
+        done | sort
+}
 
 # stored settings, the User section expected after the close; the folder kind, "own" (the
 # program's folder holds the settings) or "shared" (the user's folder does)
@@ -41,7 +51,7 @@ run_case() {
         printf '%b' "$stored" >"$settings"
     fi
     local before
-    before=$(cd "$app" && find . -mindepth 1 ! -name Kalvexo.ini -exec stat -c '%n %s %Y' {} + | sort)
+    before=$(program_folder_listing)
     start_xvfb 1024x768 || exit 1
     XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=xcb "$app/Kalvexo" >"$work/log" 2>&1 &
     local pid=$!
@@ -70,7 +80,7 @@ run_case() {
         echo "--- expected"; echo "$want"
         echo "--- written"; echo "$written"
         failures=$((failures + 1))
-    elif [ "$(cd "$app" && find . -mindepth 1 ! -name Kalvexo.ini -exec stat -c '%n %s %Y' {} + | sort)" != "$before" ] ||
+    elif [ "$(program_folder_listing)" != "$before" ] ||
         { [ "$kind" = shared ] && [ -e "$app/Kalvexo.ini" ]; }; then
         echo "FAIL: $name: the program's folder changed"
         failures=$((failures + 1))
@@ -100,14 +110,15 @@ run_case "shared folder: the user's settings come back from the user's folder" \
 
 # Temporary files of a killed build and a killed settings write go at the next start; files of
 # the user that only look alike stay.
-left="$app/Ex/kalvexo-words-Ab12Cd $app/Ex/.BaseRus.dat-x1Y2z3 $app/Ex/.BaseEng.bak-Q9w8E7 $app/.Kalvexo.ini.tmp-ab12cd"
+left="./Ex/kalvexo-words-Ab12Cd ./Ex/.BaseRus.dat-x1Y2z3 ./Ex/.BaseEng.bak-Q9w8E7 ./.Kalvexo.ini.tmp-ab12cd"
 kept="$app/Ex/kalvexo-words-mine.txt $app/Ex/.BaseRus.dat-notes"
-for f in $left $kept; do echo leftover >"$f"; done
+for f in $left; do echo leftover >"$app/$f"; done
+for f in $kept; do echo leftover >"$f"; done
 run_case "leftovers of killed runs are removed at start-up" \
     '[User]\r\nRus=0\r\n' \
     '[User]\r\nRus=0\r\nCodeProcess=0\r\nFont=Lucida Console\r\n'
 for f in $left; do
-    if [ -e "$f" ]; then echo "FAIL: left after the start: $f"; failures=$((failures + 1)); fi
+    if [ -e "$app/$f" ]; then echo "FAIL: left after the start: $f"; failures=$((failures + 1)); fi
 done
 for f in $kept; do
     if [ ! -e "$f" ]; then echo "FAIL: removed though not ours: $f"; failures=$((failures + 1)); fi
