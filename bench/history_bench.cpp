@@ -39,6 +39,13 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// CPU time of this thread: what the write itself costs, without the waits of a busy machine.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const std::size_t at =
@@ -89,14 +96,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "generating: %s\n", error->Reason.c_str());
             return 1;
         }
+        // As exercises change now and then in practice.
+        if (i % 500 == 499) {
+            history.Checkpoint();
+        }
     }
+    history.Checkpoint();
     std::printf("generated %d lines in %.1f s\n", lines, Ms(Clock::now() - generating) / 1000);
 
     std::vector<double> writes;
+    std::vector<double> write_cpu;
     for (int i = 0; i < kWrites; ++i) {
         const LineTally line = MakeLine(random, now);
         const auto begin = Clock::now();
+        const double cpu_begin = ThreadCpuMs();
         const auto error = history.Record(line);
+        write_cpu.push_back(ThreadCpuMs() - cpu_begin);
         writes.push_back(Ms(Clock::now() - begin));
         if (error) {
             std::fprintf(stderr, "writing: %s\n", error->Reason.c_str());
@@ -108,6 +123,9 @@ int main(int argc, char** argv) {
         "line-end write: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 <= %.1f ms: %s)\n",
         Percentile(writes, 0.5), write_p99, Percentile(writes, 1.0), kWriteP99TargetMs,
         write_p99 <= kWriteP99TargetMs ? "met" : "MISSED");
+    std::printf("line-end write, CPU time of the thread: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                Percentile(write_cpu, 0.5), Percentile(write_cpu, 0.99),
+                Percentile(write_cpu, 1.0));
 
     std::vector<double> openings;
     for (int i = 0; i < kOpenings; ++i) {

@@ -423,7 +423,7 @@ History::Opened History::Open(const std::string& path) {
     // copy is told so at once instead of waiting.
     rc = db->Exec(
         "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL;"
-        " PRAGMA synchronous=NORMAL;");
+        " PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
     if (rc == SQLITE_OK) {
         rc = db->Exec("BEGIN IMMEDIATE;");
     }
@@ -643,6 +643,12 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
         }
     }
     return std::nullopt;
+}
+
+std::optional<HistoryError> History::Checkpoint() {
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return rc == SQLITE_OK ? std::nullopt : std::optional(db_->Error(rc));
 }
 
 void History::LimitPages(int pages) {

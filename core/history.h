@@ -165,6 +165,10 @@ class History {
     History& operator=(const History&) = delete;
 
     std::optional<HistoryError> Record(const LineTally& line);
+    // Moves the written lines from the log into the file proper. Lines are only appended to
+    // the log, so that the end of a line never waits for the disk; call this where a pause
+    // does not matter (a change of exercise, the end of the run).
+    std::optional<HistoryError> Checkpoint();
 
     // Every day with practice in `language`, oldest first.
     std::optional<HistoryError> Days(Language language, std::vector<DayTotals>& out);

@@ -75,6 +75,11 @@ void PracticeRecorder::Keystroke(Language language, std::uint8_t exercise, std::
 
 void PracticeRecorder::LineLeft() {
     Write(LineTally::End::Unfinished);
+    if (history_) {
+        if (auto error = history_->Checkpoint()) {
+            Fail(*error);
+        }
+    }
 }
 
 void PracticeRecorder::Write(LineTally::End ending) {

@@ -201,9 +201,13 @@ void TSuccessForm::BuildChart(const ProgressData& progress) {
     x->setRange(0, std::max<double>(1, progress.Days.size() - 1));
     auto* speed_axis = new QValueAxis(chart);
     speed_axis->setRange(0, top_speed * 1.1);
+    speed_axis->setLabelFormat(QStringLiteral("%.0f"));
+    speed_axis->applyNiceNumbers();
     speed_axis->setTitleText(QStringLiteral("симв. в мин."));
     auto* error_axis = new QValueAxis(chart);
     error_axis->setRange(0, top_errors * 1.1);
+    error_axis->setLabelFormat(QStringLiteral("%.1f"));
+    error_axis->applyNiceNumbers();
     error_axis->setTitleText(QStringLiteral("ошибки, %"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(speed_axis, Qt::AlignLeft);

@@ -337,6 +337,27 @@ TEST(HistoryFile, RecordedLinesComeBackPerLanguageAndDay) {
     EXPECT_EQ(weights['a'], LetterHistory::kFloor);
 }
 
+TEST(HistoryFile, LinesGoToTheLogUntilACheckpointMovesThemIntoTheFile) {
+    TempDir dir;
+    const std::string path = dir.File(History::kFileName);
+    auto opened = History::Open(path);
+    ASSERT_TRUE(opened.history);
+    const auto file_size = std::filesystem::file_size(path);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_FALSE(opened.history->Record(
+            Sample(Language::English, kNoon, 'a', 30, 1, LineTally::End::Finished)));
+    }
+    EXPECT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+    EXPECT_EQ(std::filesystem::file_size(path), file_size) << "a line end waited for the file";
+    ASSERT_FALSE(opened.history->Checkpoint());
+    EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+    EXPECT_GT(std::filesystem::file_size(path), file_size);
+    std::vector<DayTotals> days;
+    ASSERT_FALSE(opened.history->Days(Language::English, days));
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].Keystrokes, 600u);
+}
+
 // A file as the first version of the program wrote it.
 void WriteVersionOne(const std::string& path) {
     sqlite3* db = nullptr;
