@@ -7,6 +7,7 @@ const CharClass& CharClassFor(std::uint8_t code, Language language) {
     const bool russian = language == Language::Russian;
     switch (code) {
         case kCodeABCsmall:
+        case kCodeHardLetters:
             return russian ? RusABCsmall : EngABCsmall;
         case kCodeABCbig:
             return russian ? RusABCbig : EngABCbig;
@@ -22,7 +23,7 @@ const CharClass& CharClassFor(std::uint8_t code, Language language) {
 }
 
 std::uint8_t NormalizeExerciseCode(long long value) {
-    if (value >= kCodeABCsmall && value <= kCodeWordLine) {
+    if ((value >= kCodeABCsmall && value <= kCodeWordLine) || value == kCodeHardLetters) {
         return static_cast<std::uint8_t>(value);
     }
     return kCodeUnknown;

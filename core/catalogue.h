@@ -10,11 +10,12 @@
 #include "core/charclass.h"
 #include "core/practice.h"
 
-// The class of character exercise `code` (0 to 4) in `language`; an empty class for any other
-// code. The digits are the same in both languages.
+// The class of character exercise `code` (0 to 4, and the hard letters, which draw from the
+// small letters) in `language`; an empty class for any other code. The digits are the same in both
+// languages.
 const CharClass& CharClassFor(std::uint8_t code, Language language);
 
-// The exercise code for a stored value: 0 to 8 as they are, anything else the unknown code,
+// The exercise code for a stored value: 0 to 8 and 10 as they are, anything else the unknown code,
 // which resumes as the small letters.
 std::uint8_t NormalizeExerciseCode(long long value);
 

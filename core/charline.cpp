@@ -27,7 +27,10 @@ std::string DrawCharLine(const CharClass& chars, int width, Random& random) {
 }
 
 void MakeCharLine(PracticeState& state, Random& random) {
-    std::string line = DrawCharLine(state.ActiveCharClass, state.LineWidth, random);
+    FinishCharLine(state, DrawCharLine(state.ActiveCharClass, state.LineWidth, random));
+}
+
+void FinishCharLine(PracticeState& state, std::string line) {
     while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) {
         line.pop_back();
     }

@@ -11,3 +11,7 @@ void MakeCharLine(PracticeState& state, Random& random);
 // The raw draw before the line is tidied: exactly LineWidth characters. Exposed for tests of
 // the draw's statistics.
 std::string DrawCharLine(const CharClass& chars, int width, Random& random);
+
+// Makes a raw draw the practice line: no space at its end, single spaces between groups.
+// Sets CursorPos to 1.
+void FinishCharLine(PracticeState& state, std::string raw);

@@ -116,3 +116,23 @@ KeyInput ClassifyKey(KeyboardLayout layout, std::uint32_t native_scan_code, KeyM
     }
     return {KeyInputKind::Foreign};
 }
+
+std::vector<std::vector<KeyCap>> KeyboardRows(KeyboardLayout layout) {
+    // Evdev codes of each row: the key left of 1 (41) first, the backslash key (43) last on
+    // the row of Q.
+    static const std::vector<std::vector<std::uint8_t>> kRows = {
+        {41, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+        {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 43},
+        {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40},
+        {44, 45, 46, 47, 48, 49, 50, 51, 52, 53},
+    };
+    const KeyTable& table = TableOf(layout);
+    std::vector<std::vector<KeyCap>> rows;
+    for (const auto& codes : kRows) {
+        std::vector<KeyCap>& row = rows.emplace_back();
+        for (std::uint8_t code : codes) {
+            row.push_back({table[code].plain, table[code].shifted});
+        }
+    }
+    return rows;
+}

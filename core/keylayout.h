@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 enum class KeyboardLayout { Russian, English };
 
@@ -55,6 +56,16 @@ struct KeyInput {
 
     bool operator==(const KeyInput&) const = default;
 };
+
+// A character key of the main block: what it types without and with Shift.
+struct KeyCap {
+    std::uint8_t Plain = 0;
+    std::uint8_t Shifted = 0;
+};
+
+// The character keys of the main block as the layout has them, in rows from the top, each row
+// from the left (the space bar and the key beside the left Shift left out).
+std::vector<std::vector<KeyCap>> KeyboardRows(KeyboardLayout layout);
 
 // What one key press means to the typing checker; see the top of this file. Of a system text
 // of several characters only the first is taken.

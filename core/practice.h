@@ -22,6 +22,7 @@ enum : std::uint8_t {
     kCodeSyllablesOpenThree = 7,
     kCodeWordLine = 8,
     kCodeUnknown = 9,
+    kCodeHardLetters = 10,  // small letters weighted by the user's recent errors
 };
 
 enum class Language { Russian, English };

@@ -6,7 +6,7 @@ set -e
 PACKAGES="build-essential cmake pkg-config ninja-build \
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
-libcanberra-dev libjpeg62-turbo-dev libfontconfig-dev \
+libcanberra-dev libjpeg62-turbo-dev libfontconfig-dev libsqlite3-dev qt6-charts-dev libqt6opengl6-dev \
 clang libclang-rt-14-dev \
 xvfb xauth xdotool x11-utils libx11-dev \
 at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 \

@@ -22,6 +22,7 @@
 #include "core/catalogue.h"
 #include "core/charline.h"
 #include "core/contrast.h"
+#include "core/history.h"
 #include "core/ioerror.h"
 #include "core/screenfit.h"
 #include "core/settings.h"
@@ -38,6 +39,7 @@
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
 #include "ui/ProgressUnit.h"
+#include "ui/SuccessUnit.h"
 
 namespace {
 
@@ -149,6 +151,9 @@ void TForm1::BuildMenu() {
     mnuLoadFromFile =
         AddItem(lessons, "mnuLoadFromFile", QStringLiteral("Загрузить слова из файла..."),
                 &TForm1::mnuLoadFromFileClick);
+    lessons->addSeparator()->setObjectName(QStringLiteral("N3"));
+    mnuHardLetters = AddItem(lessons, "mnuHardLetters", QStringLiteral("Трудные буквы"),
+                             &TForm1::mnuHardLettersClick);
 
     QMenu* opt = bar->addMenu(QStringLiteral("&Настройки"));
     opt->setObjectName(QStringLiteral("mnuOPT"));
@@ -165,6 +170,9 @@ void TForm1::BuildMenu() {
     opt->addSeparator()->setObjectName(QStringLiteral("N2"));
     mnuOptions =
         AddItem(opt, "mnuOptions", QStringLiteral("Настройки..."), &TForm1::mnuOptionsClick);
+    opt->addSeparator()->setObjectName(QStringLiteral("N4"));
+    mnuProgress =
+        AddItem(opt, "mnuProgress", QStringLiteral("Мои успехи..."), &TForm1::mnuProgressClick);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("mnuHLP"));
@@ -236,6 +244,7 @@ void TForm1::FormCreate() {
     // step in the state of that moment.
     random_.SeedFromClock();
     Run(&TForm1::ReadUserSection);
+    Run(&TForm1::OpenHistory);
     Run(&TForm1::ResumeExercise);
     Run(&TForm1::ResetStatistics);
 }
@@ -259,6 +268,11 @@ QString TForm1::SettingsPath() const {
     return WritePathIn(app_dir_, settings::kFileName);
 }
 
+void TForm1::OpenHistory() {
+    history_.Open(QFileInfo(SettingsPath()).absolutePath() + QLatin1Char('/') +
+                  QString::fromLatin1(History::kFileName));
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     if (building_) {
         // The window closes once the build has ended.
@@ -271,6 +285,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    history_.LineLeft();
     QMainWindow::closeEvent(event);
 }
 
@@ -291,6 +306,15 @@ void TForm1::mnuOptionsClick() {
         return;  // held off until the build has ended
     }
     options_.exec();
+}
+
+void TForm1::mnuProgressClick() {
+    if (building_) {
+        return;  // held off until the build has ended
+    }
+    const std::optional<ProgressData> progress = history_.Progress(CurrentLanguage());
+    TSuccessForm form(progress ? &*progress : nullptr, CurrentLanguage(), this);
+    form.exec();
 }
 
 void TForm1::mnuHelpClick() {
@@ -358,6 +382,9 @@ void TForm1::ResumeExercise() {
         case kCodeWordLine:
             mnuTypeRandWordsClick();
             break;
+        case kCodeHardLetters:
+            mnuHardLettersClick();
+            break;
         default:
             mnuCryptABCsmallClick();
             break;
@@ -365,7 +392,8 @@ void TForm1::ResumeExercise() {
 }
 
 void TForm1::mnuExitClick() {
-    // Leaves at once: no window is asked to close, so nothing is written.
+    // Leaves at once: no window is asked to close, so no setting is written.
+    history_.LineLeft();
     QCoreApplication::exit(0);
 }
 
@@ -383,6 +411,9 @@ void TForm1::mnuCryptFiguresClick() {
 }
 void TForm1::mnuCryptSymbolsClick() {
     StartCharExercise(kCodeSymbols);
+}
+void TForm1::mnuHardLettersClick() {
+    StartCharExercise(kCodeHardLetters);
 }
 
 void TForm1::mnuSlogTwoClick() {
@@ -567,7 +598,14 @@ void TForm1::StartCharExercise(std::uint8_t code) {
 }
 
 void TForm1::MakeCharLine() {
-    ::MakeCharLine(state_, random_);
+    const auto weights = state_.ExerciseCode == kCodeHardLetters
+                             ? history_.LetterWeights(CurrentLanguage(), state_.ActiveCharClass)
+                             : std::nullopt;
+    if (weights) {
+        ::MakeWeightedCharLine(state_, *weights, random_);
+    } else {
+        ::MakeCharLine(state_, random_);
+    }
     ShowLine();
 }
 
@@ -576,6 +614,8 @@ void TForm1::ShowLine() {
 }
 
 void TForm1::ResetStatistics() {
+    // A new period begins: the line typed so far ends here.
+    history_.LineLeft();
     const StatisticsTexts texts = ::ResetStatistics(state_);
     Label1->setText(ToQ(texts.Letters));
     Label2->setText(ToQ(texts.Errors));
@@ -664,8 +704,15 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
         return;
     }
     const bool sound = options_.SoundCheckBox->isChecked();
+    // The character this key is compared with, read before the check turns it into '_'.
+    const std::uint8_t expected =
+        state_.CursorPos >= 1 &&
+                static_cast<std::size_t>(state_.CursorPos) <= state_.CurrentLine.size()
+            ? static_cast<std::uint8_t>(state_.CurrentLine[state_.CursorPos - 1])
+            : 0;
     const Keystroke result =
         CheckKeystroke(state_, key, static_cast<std::size_t>(Edit1->text().size()));
+    history_.Keystroke(CurrentLanguage(), state_.ExerciseCode, expected, key, result);
     switch (result) {
         case Keystroke::Ignored:
             return;

@@ -12,6 +12,7 @@
 #include "core/practice.h"
 #include "core/random.h"
 #include "platform/linedisplay.h"
+#include "ui/PracticeRecorder.h"
 
 class QAction;
 class QLabel;
@@ -39,11 +40,13 @@ class TForm1 : public QMainWindow {
     void mnuSlogCloseThreeClick();
     void mnuSlogOpenThreeClick();
     void mnuTypeRandWordsClick();
+    void mnuHardLettersClick();
     void mnuLoadFromFileClick();
     void mnuLangRusClick();
     void mnuLangEngClick();
     void mnuChooseFontClick();
     void mnuOptionsClick();
+    void mnuProgressClick();
     void mnuHelpClick();
     void mnuAboutClick();
 
@@ -57,6 +60,7 @@ class TForm1 : public QMainWindow {
     static QRect DesktopRect();
 
     PracticeState& State() { return state_; }
+    PracticeRecorder& Recorder() { return history_; }
     bool Building() const { return building_; }
     Random& Rng() { return random_; }
     Language CurrentLanguage() const;
@@ -86,10 +90,12 @@ class TForm1 : public QMainWindow {
     QAction* mnuSlogOpenThree;
     QAction* mnuTypeRandWords;
     QAction* mnuLoadFromFile;
+    QAction* mnuHardLetters;
     QAction* mnuLangRus;
     QAction* mnuLangEng;
     QAction* mnuChooseFont;
     QAction* mnuOptions;
+    QAction* mnuProgress;
     QAction* mnuHelp;
     QAction* mnuAbout;
 
@@ -106,6 +112,8 @@ class TForm1 : public QMainWindow {
     // Writes the user's settings; false when the file could not be written.
     bool FormClose();
     QString SettingsPath() const;
+    // The practice history lives beside the settings.
+    void OpenHistory();
     QString HelpFile() const;
     void ActivateKeyboardLayout();
     void ShowKeystrokeCounts(Keystroke result);
@@ -137,5 +145,6 @@ class TForm1 : public QMainWindow {
     QWidget* client_;
     QString line_face_;
     PracticeState state_;
+    PracticeRecorder history_{this};
     Random random_;
 };

@@ -89,19 +89,21 @@ TEST_P(ClassLookup, ExerciseAndLanguageChooseTheClass) {
 
 const CharClass kEmpty;
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, ClassLookup,
-                         testing::Values(LookupRow{"SmallRus", 0, Language::Russian, &RusABCsmall},
-                                         LookupRow{"SmallEng", 0, Language::English, &EngABCsmall},
-                                         LookupRow{"BigRus", 1, Language::Russian, &RusABCbig},
-                                         LookupRow{"BigEng", 1, Language::English, &EngABCbig},
-                                         LookupRow{"VowelsRus", 2, Language::Russian, &RusVowels},
-                                         LookupRow{"VowelsEng", 2, Language::English, &EngVowels},
-                                         LookupRow{"FiguresRus", 3, Language::Russian, &Figures},
-                                         LookupRow{"FiguresEng", 3, Language::English, &Figures},
-                                         LookupRow{"SymbolsRus", 4, Language::Russian, &RusSymbols},
-                                         LookupRow{"SymbolsEng", 4, Language::English, &EngSymbols},
-                                         LookupRow{"WordCodeHasNoClass", 8, Language::Russian,
-                                                   &kEmpty}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, ClassLookup,
+    testing::Values(LookupRow{"SmallRus", 0, Language::Russian, &RusABCsmall},
+                    LookupRow{"SmallEng", 0, Language::English, &EngABCsmall},
+                    LookupRow{"BigRus", 1, Language::Russian, &RusABCbig},
+                    LookupRow{"BigEng", 1, Language::English, &EngABCbig},
+                    LookupRow{"VowelsRus", 2, Language::Russian, &RusVowels},
+                    LookupRow{"VowelsEng", 2, Language::English, &EngVowels},
+                    LookupRow{"FiguresRus", 3, Language::Russian, &Figures},
+                    LookupRow{"FiguresEng", 3, Language::English, &Figures},
+                    LookupRow{"SymbolsRus", 4, Language::Russian, &RusSymbols},
+                    LookupRow{"SymbolsEng", 4, Language::English, &EngSymbols},
+                    LookupRow{"WordCodeHasNoClass", 8, Language::Russian, &kEmpty},
+                    LookupRow{"HardLettersRus", 10, Language::Russian, &RusABCsmall},
+                    LookupRow{"HardLettersEng", 10, Language::English, &EngABCsmall}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

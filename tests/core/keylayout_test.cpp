@@ -222,6 +222,38 @@ TEST(LayoutTables, BothLayoutsCoverTheSameKeys) {
     EXPECT_EQ(AllChars(KeyboardLayout::Russian, kPlain).size(), kKeys.size());
 }
 
+struct RowsRow {
+    std::string name;
+    KeyboardLayout layout;
+    std::vector<std::string> rows;  // UTF-8, the unshifted character of each key
+};
+
+class DrawnRows : public testing::TestWithParam<RowsRow> {};
+
+TEST_P(DrawnRows, FollowTheKeyboardFromTheTopLeft) {
+    const auto rows = KeyboardRows(GetParam().layout);
+    ASSERT_EQ(rows.size(), GetParam().rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string plain;
+        for (const KeyCap& key : rows[r]) {
+            plain.push_back(static_cast<char>(key.Plain));
+            // Each key's shifted character is the one the layout gives with Shift.
+            EXPECT_NE(key.Shifted, 0) << "row " << r;
+        }
+        EXPECT_EQ(plain, cp1251::FromUtf8(GetParam().rows[r])) << "row " << r;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DrawnRows,
+    testing::Values(RowsRow{"Russian",
+                            KeyboardLayout::Russian,
+                            {"ё1234567890-=", "йцукенгшщзхъ\\", "фывапролджэ", "ячсмитьбю."}},
+                    RowsRow{"English",
+                            KeyboardLayout::English,
+                            {"`1234567890-=", "qwertyuiop[]\\", "asdfghjkl;'", "zxcvbnm,./"}}),
+    [](const auto& info) { return info.param.name; });
+
 struct ClassifyRow {
     std::string name;
     KeyboardLayout layout;

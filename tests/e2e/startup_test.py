@@ -197,7 +197,9 @@ def unwritable_settings(folder):
         os.chmod(folder, 0o555)
 
 
-def checks(installed):
+def on_own_display(body):
+    """Runs body() on an Xvfb of its own with the accessibility bus; gives 0 when it passed,
+    1 on a failed check."""
     e2e.require_atspi_for_python()
     from gi.repository import GLib
 
@@ -206,14 +208,7 @@ def checks(installed):
         xvfb, display = e2e.start_xvfb()
         os.environ["DISPLAY"] = display
         e2e.start_accessibility_bus()
-        check_failing_start(installed, "stored random words on an empty base",
-                            b"[User]\r\nCodeProcess=8\r\n", empty_base, "Ex/BaseRus.dat",
-                            "Чтение за концом файла")
-        check_failing_start(installed, "stored syllables without their file",
-                            b"[User]\r\nCodeProcess=5\r\n", no_syllables, "Ex/1.dat",
-                            "Нет такого файла или каталога")
-        check_exit(installed, "Выход", None)
-        check_exit(installed, "Выход where the settings cannot be written", unwritable_settings)
+        body()
         return 0
     except (e2e.Failure, GLib.Error) as failure:
         print(f"FAIL: {failure}")
@@ -222,6 +217,20 @@ def checks(installed):
         if xvfb is not None:
             xvfb.terminate()
             xvfb.wait()
+
+
+def checks(installed):
+    def body():
+        check_failing_start(installed, "stored random words on an empty base",
+                            b"[User]\r\nCodeProcess=8\r\n", empty_base, "Ex/BaseRus.dat",
+                            "Чтение за концом файла")
+        check_failing_start(installed, "stored syllables without their file",
+                            b"[User]\r\nCodeProcess=5\r\n", no_syllables, "Ex/1.dat",
+                            "Нет такого файла или каталога")
+        check_exit(installed, "Выход", None)
+        check_exit(installed, "Выход where the settings cannot be written", unwritable_settings)
+
+    return on_own_display(body)
 
 
 if __name__ == "__main__":

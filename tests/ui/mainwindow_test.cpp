@@ -64,11 +64,14 @@ class MainWindowTest : public uitest::MainWindowCase {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("Файл") << "mnuFILE" << QStringList{"mnuExit=&Выход"};
-        QTest::newRow("Упражнения")
-            << "mnuLESSONS"
-            << QStringList{"=Печать криптограмм", "=Печатать слоги",
-                           "mnuTypeRandWords=Печатать случайные слова", "N1=-",
-                           "mnuLoadFromFile=Загрузить слова из файла..."};
+        QTest::newRow("Упражнения") << "mnuLESSONS"
+                                    << QStringList{"=Печать криптограмм",
+                                                   "=Печатать слоги",
+                                                   "mnuTypeRandWords=Печатать случайные слова",
+                                                   "N1=-",
+                                                   "mnuLoadFromFile=Загрузить слова из файла...",
+                                                   "N3=-",
+                                                   "mnuHardLetters=Трудные буквы"};
         QTest::newRow("Печать криптограмм")
             << "mnuCpypt"
             << QStringList{"mnuCryptABCsmall=Весь алфавит (маленькие буквы)",
@@ -80,9 +83,10 @@ class MainWindowTest : public uitest::MainWindowCase {
             << QStringList{"mnuSlogTwo=Открытые двухбуквенные слоги",
                            "mnuSlogCloseThree=Закрытые трехбуквенные слоги",
                            "mnuSlogOpenThree=Открытые трехбуквенные слоги"};
-        QTest::newRow("Настройки") << "mnuOPT"
-                                   << QStringList{"=Язык", "mnuChooseFont=Выбор шрифта...", "N2=-",
-                                                  "mnuOptions=Настройки..."};
+        QTest::newRow("Настройки")
+            << "mnuOPT" << QStringList{"=Язык", "mnuChooseFont=Выбор шрифта...",
+                                       "N2=-",  "mnuOptions=Настройки...",
+                                       "N4=-",  "mnuProgress=Мои успехи..."};
         QTest::newRow("Язык") << "mnuLang"
                               << QStringList{"mnuLangRus=Русский", "mnuLangEng=Английский"};
         QTest::newRow("Помощь") << "mnuHLP"

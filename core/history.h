@@ -1,0 +1,215 @@
+#pragma once
+// The practice history: every typed line kept in an SQLite file, and what the progress window
+// and the "hard letters" exercise compute from it. The counts of the running line are kept in
+// memory (LineTally) and written once when the line ends, in one transaction. Failures are
+// returned as values; nothing here throws.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/charclass.h"
+#include "core/practice.h"
+#include "core/random.h"
+
+// What one line of practice leaves behind. Keystrokes count every compared key; a character
+// is "asked" once for every key typed while it was the one expected, and "missed" when that
+// key was wrong.
+struct LineTally {
+    enum class End { Finished, Unfinished };
+
+    std::int64_t When = 0;  // seconds since 1970 (UTC) of the line's last keystroke
+    Language Lang = Language::Russian;
+    std::uint8_t Exercise = kCodeABCsmall;
+    std::uint32_t Keystrokes = 0;
+    std::uint32_t Errors = 0;
+    double FirstKey = 0;  // seconds on a steady clock
+    double LastKey = 0;
+    End Ending = End::Unfinished;
+    std::array<std::uint32_t, 256> Asked{};
+    std::array<std::uint32_t, 256> Missed{};
+    // (expected << 8 | typed) -> count; typed 0 stands for a character the code page lacks.
+    std::map<std::uint16_t, std::uint32_t> Instead;
+
+    bool Empty() const { return Keystrokes == 0; }
+    double Seconds() const { return LastKey - FirstKey; }
+    // Characters per minute of the correct keystrokes; nothing for a line without duration.
+    std::optional<double> Speed() const;
+
+    // One compared keystroke: `typed` is nothing for a character the code page lacks.
+    void Add(std::uint8_t expected, std::optional<std::uint8_t> typed, double now);
+};
+
+enum class HistoryFault {
+    CannotOpen,  // the file or its folder cannot be opened or created
+    Locked,      // another copy of the program holds it
+    ReadOnly,    // no permission to write it
+    Corrupt,     // not a database, or a damaged one
+    Full,        // the disk (or the allowed size) is full
+    TooNew,      // written by a newer version of the program
+    Other,
+};
+
+struct HistoryError {
+    HistoryFault Fault = HistoryFault::Other;
+    std::string Path;
+    std::string Reason;  // Russian, Windows-1251
+};
+
+// The error box text: what failed, the file and the reason (Windows-1251).
+std::string HistoryErrorText(const HistoryError& error);
+
+// One day of practice in one language.
+struct DayTotals {
+    std::string Day;  // local date, "YYYY-MM-DD"
+    std::uint64_t Keystrokes = 0;
+    std::uint64_t Errors = 0;
+    double Seconds = 0;
+    double BestSpeed = 0;  // of one finished line, characters per minute
+
+    double Speed() const;         // characters per minute, 0 without time
+    double ErrorPercent() const;  // 0 without keystrokes
+};
+
+// The local date of a moment, "YYYY-MM-DD".
+std::string LocalDay(std::int64_t when);
+
+// Adds a recorded line to the totals of its day.
+void AddToDay(DayTotals& day, const LineTally& line);
+
+struct Totals {
+    double Seconds = 0;
+    std::uint64_t Characters = 0;  // correct keystrokes
+    double BestSpeed = 0;
+};
+
+// The totals over `days`, and over the one of them that is `today`.
+Totals SumDays(const std::vector<DayTotals>& days);
+Totals DayTotalsOf(const std::vector<DayTotals>& days, const std::string& today);
+
+// The last `count` days with practice, oldest first, from days in any order.
+std::vector<DayTotals> LastPracticeDays(std::vector<DayTotals> days, std::size_t count);
+
+// Asked and missed counts of one character in one line.
+struct CharCounts {
+    std::uint32_t Asked = 0;
+    std::uint32_t Missed = 0;
+};
+
+// The error rate over the most recent `limit` times a character was asked, from its counts
+// per line, newest line first; a line that crosses the limit counts in proportion. Nothing
+// when the character was never asked.
+std::optional<double> RecentErrorRate(const std::vector<CharCounts>& newest_first,
+                                      std::uint32_t limit);
+
+// Counts per character over the newest lines that hold `keystrokes` keystrokes (the line that
+// reaches the number is the last one taken). `lines`: newest first, each with its keystrokes
+// and its counts per character.
+struct LineKeys {
+    std::uint32_t Keystrokes = 0;
+    std::vector<std::pair<std::uint8_t, CharCounts>> Chars;
+};
+std::array<CharCounts, 256> RecentKeyCounts(const std::vector<LineKeys>& newest_first,
+                                            std::uint32_t keystrokes);
+
+// The error rate of a key over the counts of the characters it types (small and capital);
+// nothing when none of them was asked.
+std::optional<double> KeyErrorRate(const std::array<CharCounts, 256>& counts,
+                                   std::initializer_list<std::uint8_t> chars);
+
+// The recent counts of the letters, kept per letter as a window of its last appearances.
+class LetterHistory {
+  public:
+    static constexpr std::uint32_t kWindow = 200;
+    // The weight every letter keeps, whatever its rate, in thousandths of a rate of 1.
+    static constexpr std::uint32_t kFloor = 50;
+
+    // Adds one line's counts (oldest lines first).
+    void Add(std::uint8_t letter, CharCounts counts);
+    void Add(const LineTally& line);
+    bool Empty() const { return lines_.empty(); }
+
+    // The draw weight of each member of `letters`: kFloor + 1000 x its recent error rate; 0 for
+    // any other code. All members equal when no member has been asked yet.
+    std::array<std::uint32_t, 256> Weights(const CharClass& letters) const;
+
+  private:
+    // Per letter, newest last; trimmed to the lines that make up the window.
+    std::map<std::uint8_t, std::deque<CharCounts>> lines_;
+};
+
+// A line of the characters weighted by `weights`, by the rules of the character lines: the
+// line width, groups split by single spaces in the same share as a plain draw of as many
+// members, no space at the ends. Replaces CurrentLine and sets CursorPos to 1.
+void MakeWeightedCharLine(PracticeState& state, const std::array<std::uint32_t, 256>& weights,
+                          Random& random);
+
+// The database file. Open, Record and the queries report a failure as a value; after one the
+// object should be dropped.
+class History {
+  public:
+    static constexpr int kSchemaVersion = 2;
+    static constexpr const char* kFileName = "Kalvexo.sqlite";
+
+    struct Opened;
+    static Opened Open(const std::string& path);
+
+    ~History();
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+    std::optional<HistoryError> Record(const LineTally& line);
+    // Moves the written lines from the log into the file proper. Lines are only appended to
+    // the log, so that the end of a line never waits for the disk; call this where a pause
+    // does not matter (a change of exercise, the end of the run).
+    std::optional<HistoryError> Checkpoint();
+
+    // Every day with practice in `language`, oldest first.
+    std::optional<HistoryError> Days(Language language, std::vector<DayTotals>& out);
+    // Counts per character of the newest lines in `language` holding `keystrokes` keystrokes.
+    std::optional<HistoryError> RecentKeys(Language language, std::uint32_t keystrokes,
+                                           std::vector<LineKeys>& out);
+    // The letters of `letters` over their last LetterHistory::kWindow appearances.
+    std::optional<HistoryError> RecentLetters(Language language, const CharClass& letters,
+                                              LetterHistory& out);
+
+    // Caps the file at `pages` database pages, so that a full disk can be met in a test.
+    void LimitPages(int pages);
+
+    // Renames a damaged file (and its log) aside with the first free ".damaged-N" suffix;
+    // gives the new name, or the error.
+    static std::optional<HistoryError> MoveAside(const std::string& path, std::string& moved_to);
+
+  private:
+    struct Db;
+    explicit History(std::unique_ptr<Db> db);
+    std::unique_ptr<Db> db_;
+};
+
+struct History::Opened {
+    std::unique_ptr<History> history;
+    std::optional<HistoryError> error;
+};
+
+// What the progress window shows for one language.
+struct ProgressData {
+    static constexpr std::size_t kChartDays = 30;
+    static constexpr std::uint32_t kKeyWindow = 2000;
+
+    std::vector<DayTotals> Days;         // the last kChartDays days with practice, oldest first
+    std::array<CharCounts, 256> Keys{};  // over the last kKeyWindow keystrokes
+    Totals Today;
+    Totals AllTime;
+
+    bool Empty() const { return Days.empty(); }
+};
+
+// `today`: the local day as LocalDay gives it.
+std::optional<HistoryError> LoadProgress(History& history, Language language,
+                                         const std::string& today, ProgressData& out);

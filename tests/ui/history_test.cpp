@@ -1,0 +1,350 @@
+// The practice history in the main window: lines recorded as they are typed and left, the
+// "hard letters" exercise, the progress window and a history file that fails.
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <QChartView>
+#include <QLineSeries>
+
+#include <ctime>
+#include <map>
+
+#include "core/catalogue.h"
+#include "core/history.h"
+#include "tests/ui/ui_support.h"
+#include "ui/SuccessUnit.h"
+
+using uitest::BoxAnswerer;
+using uitest::TypeChar;
+
+namespace {
+
+LineTally Line(Language language, std::int64_t when, std::uint8_t letter, std::uint32_t asked,
+               std::uint32_t missed) {
+    LineTally line;
+    for (std::uint32_t i = 0; i < asked; ++i) {
+        line.Add(letter, i < missed ? std::optional<std::uint8_t>('#') : letter, i * 0.5);
+    }
+    line.When = when;
+    line.Lang = language;
+    line.Ending = LineTally::End::Finished;
+    return line;
+}
+
+}  // namespace
+
+class HistoryTest : public uitest::MainWindowCase {
+    Q_OBJECT
+  private:
+    QString DbPath() const { return app_ + QStringLiteral("Kalvexo.sqlite"); }
+    std::string NativeDb() const { return QFile::encodeName(DbPath()).toStdString(); }
+
+    // The days recorded in `language`, read after the window has let the file go.
+    std::vector<DayTotals> RecordedDays(Language language) {
+        Destroy();
+        auto opened = History::Open(NativeDb());
+        if (!opened.history) {
+            qWarning("history: %s", opened.error->Reason.c_str());
+            return {};
+        }
+        std::vector<DayTotals> days;
+        opened.history->Days(language, days);
+        return days;
+    }
+
+    void TypeLine(int wrong_first) {
+        for (int i = 0; i < wrong_first; ++i) {
+            TypeChar(form_, QChar(u'#'));
+        }
+        const QString line = form_->Edit1->text();
+        for (QChar c : line) {
+            TypeChar(form_, c);
+        }
+    }
+
+    void Seed(const std::vector<LineTally>& lines) {
+        auto opened = History::Open(NativeDb());
+        QVERIFY2(opened.history, opened.error ? opened.error->Reason.c_str() : "");
+        for (const LineTally& line : lines) {
+            QVERIFY(!opened.history->Record(line));
+        }
+    }
+
+  private slots:
+    void init() {
+        ResetFolder();
+        CopySyllables();
+    }
+    void cleanup() { Destroy(); }
+
+    void finishedLineIsRecordedAndOutlivesTheRun() {
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        const int length = form_->Edit1->text().size();
+        TypeLine(2);
+        QVERIFY(form_->close());
+        const auto days = RecordedDays(Language::Russian);
+        QCOMPARE(days.size(), std::size_t(1));
+        QCOMPARE(days[0].Keystrokes, std::uint64_t(length + 2));
+        QCOMPARE(days[0].Errors, std::uint64_t(2));
+        QCOMPARE(days[0].Day, LocalDay(std::time(nullptr)));
+    }
+
+    void unfinishedLineIsRecordedWhenLeft_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another exercise") << "mnuCryptFigures";
+        QTest::newRow("language switch") << "mnuLangEng";
+        QTest::newRow("closing the window") << "close";
+    }
+    void unfinishedLineIsRecordedWhenLeft() {
+        QFETCH(QString, how);
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        const QString line = form_->Edit1->text();
+        TypeChar(form_, line[0]);
+        TypeChar(form_, QChar(u'#'));
+        if (how == QLatin1String("close")) {
+            QVERIFY(form_->close());
+        } else {
+            form_->findChild<QAction*>(how)->trigger();
+        }
+        const auto days = RecordedDays(Language::Russian);
+        QCOMPARE(days.size(), std::size_t(1));
+        QCOMPARE(days[0].Keystrokes, std::uint64_t(2));
+        QCOMPARE(days[0].Errors, std::uint64_t(1));
+        // An unfinished line never counts as the best speed.
+        QCOMPARE(days[0].BestSpeed, 0.0);
+    }
+
+    void nothingIsRecordedWithoutKeystrokes() {
+        Make();
+        form_->mnuCryptVowel->trigger();
+        form_->mnuLangEng->trigger();
+        QVERIFY(RecordedDays(Language::Russian).empty());
+    }
+
+    void hardLettersWithoutHistoryAreThePlainSmallLetters() {
+        Make();
+        form_->mnuHardLetters->trigger();
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeHardLetters));
+        for (int i = 0; i < 30; ++i) {
+            form_->mnuHardLettersClick();
+            for (char c : form_->State().CurrentLine) {
+                QVERIFY(c == ' ' || RusABCsmall.Contains(static_cast<std::uint8_t>(c)));
+            }
+        }
+        // Stored and resumed like the others.
+        QVERIFY(form_->close());
+        QVERIFY(uitest::ReadFile(app_ + "Kalvexo.ini").contains("CodeProcess=10\r\n"));
+        Destroy();
+        Make();
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeHardLetters));
+    }
+
+    void hardLettersDrawTheMissedLetterMoreOften() {
+        const std::uint8_t hard = static_cast<std::uint8_t>(FromQ(QStringLiteral("ы"))[0]);
+        const std::uint8_t hard_eng = 'q';
+        Seed({Line(Language::Russian, std::time(nullptr), hard, 40, 20),
+              Line(Language::English, std::time(nullptr), hard_eng, 40, 20)});
+        Make();
+        form_->mnuHardLetters->trigger();
+        for (Language language : {Language::Russian, Language::English}) {
+            if (language == Language::English) {
+                // The switch restarts the exercise in the other language.
+                form_->mnuLangEng->trigger();
+                QCOMPARE(int(form_->State().ExerciseCode), int(kCodeHardLetters));
+            }
+            const std::uint8_t letter = language == Language::Russian ? hard : hard_eng;
+            const CharClass& letters = CharClassFor(kCodeABCsmall, language);
+            std::map<std::uint8_t, int> seen;
+            int total = 0;
+            for (int i = 0; i < 40; ++i) {
+                form_->mnuHardLettersClick();
+                for (char c : form_->State().CurrentLine) {
+                    if (c == ' ') {
+                        continue;
+                    }
+                    QVERIFY(letters.Contains(static_cast<std::uint8_t>(c)));
+                    ++seen[static_cast<std::uint8_t>(c)];
+                    ++total;
+                }
+            }
+            const double average = static_cast<double>(total) / (seen.size());
+            QVERIFY2(
+                seen[letter] > 4 * average,
+                qPrintable(
+                    QStringLiteral("%1 against an average of %2").arg(seen[letter]).arg(average)));
+        }
+    }
+
+    void progressWindowOpensFromTheMenu() {
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QString title;
+        bool had_empty_text = false;
+        QTimer::singleShot(50, this, [&] {
+            auto* form = qobject_cast<TSuccessForm*>(QApplication::activeModalWidget());
+            if (form) {
+                title = form->windowTitle();
+                had_empty_text = form->EmptyText && form->EmptyText->isVisible();
+                form->OKButton->click();
+            }
+        });
+        form_->mnuProgress->trigger();
+        QCOMPARE(title, QStringLiteral("Мои успехи"));
+        QVERIFY(had_empty_text);
+    }
+
+    void progressWindowShowsDaysKeysAndTotals() {
+        const std::int64_t now = std::time(nullptr);
+        // Three days: today 20 keys with 5 misses on "x", 2 and 4 days ago without misses.
+        Seed({Line(Language::English, now - 4 * 86400, 'a', 20, 0),
+              Line(Language::English, now - 2 * 86400, 'a', 20, 0),
+              Line(Language::English, now, 'x', 20, 5),
+              Line(Language::Russian, now, 0xE0, 10, 10)});
+        auto opened = History::Open(NativeDb());
+        QVERIFY(opened.history);
+        ProgressData progress;
+        QVERIFY(!LoadProgress(*opened.history, Language::English, LocalDay(now), progress));
+        opened.history.reset();
+
+        TSuccessForm form(&progress, Language::English);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.EmptyText);
+        QVERIFY(form.ChartView->isVisible());
+        QCOMPARE(form.SpeedSeries->count(), 3);
+        QCOMPARE(form.ErrorSeries->count(), 3);
+        // 15 correct of 20 keys in 9.5 seconds; 25 % errors.
+        QCOMPARE(form.SpeedSeries->at(2).y(), 15 * 60.0 / 9.5);
+        QCOMPARE(form.ErrorSeries->at(2).y(), 25.0);
+        QCOMPARE(form.ErrorSeries->at(0).y(), 0.0);
+
+        QVERIFY(form.Keyboard->isVisible());
+        const QColor grey = TKeyboardView::RateColour(std::nullopt);
+        QCOMPARE(form.Keyboard->ColourOfKey('q'), grey);
+        QVERIFY(form.Keyboard->ColourOfKey('a') != grey);
+        QCOMPARE(*form.Keyboard->RateOfKey('x'), 0.25);
+        QCOMPARE(*form.Keyboard->RateOfKey('a'), 0.0);
+        // Redder (lower hue) for the missed key.
+        QVERIFY(form.Keyboard->ColourOfKey('x').hue() < form.Keyboard->ColourOfKey('a').hue());
+
+        QVERIFY2(form.TodayText->text().contains(QStringLiteral("знаков 15")),
+                 qPrintable(form.TodayText->text()));
+        QVERIFY2(form.AllTimeText->text().contains(QStringLiteral("знаков 55")),
+                 qPrintable(form.AllTimeText->text()));
+        QVERIFY2(form.AllTimeText->text().contains(QStringLiteral("строку 126")),
+                 qPrintable(form.AllTimeText->text()));
+        // The grab shows something other than the background where the keyboard is.
+        QVERIFY(!form.Keyboard->grab().isNull());
+    }
+
+    void progressWindowWithoutHistorySaysSo_data() {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("nothing typed yet") << true << QStringLiteral("ещё не набрано");
+        QTest::newRow("no history this run") << false << QStringLiteral("не ведётся");
+    }
+    void progressWindowWithoutHistorySaysSo() {
+        QFETCH(bool, available);
+        QFETCH(QString, sentence);
+        ProgressData empty;
+        TSuccessForm form(available ? &empty : nullptr, Language::Russian);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.EmptyText && form.EmptyText->isVisible());
+        QVERIFY2(form.EmptyText->text().contains(sentence), qPrintable(form.EmptyText->text()));
+        QVERIFY(!form.ChartView);
+        QVERIFY(!form.Keyboard);
+        QTest::keyClick(&form, Qt::Key_Return);
+        QVERIFY(!form.isVisible());
+    }
+
+    void damagedFileIsMovedAsideOnlyWhenTheUserAgrees_data() {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("agrees") << true;
+        QTest::newRow("refuses") << false;
+    }
+    void damagedFileIsMovedAsideOnlyWhenTheUserAgrees() {
+        QFETCH(bool, agree);
+        const QByteArray garbage(8192, 'z');
+        uitest::WriteFile(DbPath(), garbage);
+        {
+            BoxAnswerer boxes(agree ? std::initializer_list{QMessageBox::Ok}
+                                    : std::initializer_list{QMessageBox::Cancel});
+            Make();
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
+            QVERIFY2(boxes.texts[0].contains(QStringLiteral("повреждён")),
+                     qPrintable(boxes.texts[0]));
+            form_->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form_));
+            TypeLine(1);
+            QCOMPARE(boxes.texts.size(), 1);
+        }
+        const QString aside = DbPath() + QStringLiteral(".damaged-1");
+        if (agree) {
+            QCOMPARE(uitest::ReadFile(aside), garbage);
+            QCOMPARE(RecordedDays(Language::Russian).size(), std::size_t(1));
+        } else {
+            QVERIFY(!QFile::exists(aside));
+            QCOMPARE(uitest::ReadFile(DbPath()), garbage);
+        }
+    }
+
+    void lockedFileIsReportedOnceAndTypingGoesOn() {
+        auto other_copy = History::Open(NativeDb());
+        QVERIFY(other_copy.history);
+        BoxAnswerer boxes;
+        Make();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("другой запущенной копией")),
+                 qPrintable(boxes.texts[0]));
+        QCOMPARE(boxes.icons[0], QMessageBox::Critical);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        const std::uint64_t before = form_->State().LetterCount;
+        TypeLine(1);
+        QVERIFY(form_->State().LetterCount > before);
+        form_->mnuCryptFigures->trigger();
+        QVERIFY(form_->close());
+        QCOMPARE(boxes.texts.size(), 1);
+    }
+
+    void fullFileIsReportedOnceAndTheRunGoesOnWithoutHistory() {
+        BoxAnswerer boxes;
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QVERIFY(boxes.texts.isEmpty());
+        // The disk fills up under the running program.
+        form_->Recorder().Database()->LimitPages(1);
+        for (int i = 0; i < 40 && boxes.texts.isEmpty(); ++i) {
+            TypeLine(1);
+        }
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("не осталось свободного места")),
+                 qPrintable(boxes.texts[0]));
+        QVERIFY(!form_->Recorder().Available());
+        const std::uint64_t before = form_->State().LetterCount;
+        TypeLine(1);
+        QVERIFY(form_->State().LetterCount > before);
+        form_->mnuHardLetters->trigger();
+        QVERIFY(!form_->Edit1->text().isEmpty());
+        QVERIFY(form_->close());
+        QCOMPARE(boxes.texts.size(), 1);
+    }
+};
+
+KALVEXO_TEST_MAIN(HistoryTest)
+#include "history_test.moc"

@@ -1,0 +1,132 @@
+#include "ui/PracticeRecorder.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <ctime>
+
+#include "core/cp1251.h"
+#include "platform/errorbox.h"
+#include "platform/text.h"
+
+namespace {
+
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString NativePath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// The question before a damaged file is moved aside (Windows-1251 pieces, joined as boxes do).
+QString DamagedQuestion(const HistoryError& error) {
+    const std::string br = "\n\r";
+    return ToQ(cp1251::FromUtf8("Файл истории занятий повреждён:")) + ToQ(br) +
+           NativePath(error.Path) + ToQ(br) + ToQ(error.Reason) + ToQ(br) +
+           ToQ(cp1251::FromUtf8("Отложить его в сторону (он будет переименован) и начать новую "
+                                "историю? При отмене программа работает без истории."));
+}
+
+}  // namespace
+
+void PracticeRecorder::Open(const QString& path) {
+    const std::string native = QFile::encodeName(path).toStdString();
+    History::Opened opened = History::Open(native);
+    if (opened.error && opened.error->Fault == HistoryFault::Corrupt) {
+        if (AskOkCancel(DamagedQuestion(*opened.error), window_) != Answer::Ok) {
+            return;  // the user has been told; no history this run
+        }
+        std::string moved;
+        if (auto error = History::MoveAside(native, moved)) {
+            Fail(*error);
+            return;
+        }
+        opened = History::Open(native);
+    }
+    if (opened.error) {
+        Fail(*opened.error);
+        return;
+    }
+    history_ = std::move(opened.history);
+}
+
+void PracticeRecorder::Fail(const HistoryError& error) {
+    history_.reset();
+    letters_language_.reset();
+    ShowErrorBox(ToQ(HistoryErrorText(error)), window_);
+}
+
+void PracticeRecorder::Keystroke(Language language, std::uint8_t exercise, std::uint8_t expected,
+                                 std::optional<std::uint8_t> typed, ::Keystroke result) {
+    if (result == ::Keystroke::Ignored || !history_) {
+        return;
+    }
+    if (line_.Empty()) {
+        line_.Lang = language;
+        line_.Exercise = exercise;
+    }
+    line_.Add(expected, typed, SteadySeconds());
+    if (result == ::Keystroke::LineFinished) {
+        Write(LineTally::End::Finished);
+    }
+}
+
+void PracticeRecorder::LineLeft() {
+    Write(LineTally::End::Unfinished);
+    if (history_) {
+        if (auto error = history_->Checkpoint()) {
+            Fail(*error);
+        }
+    }
+}
+
+void PracticeRecorder::Write(LineTally::End ending) {
+    LineTally line = std::move(line_);
+    line_ = LineTally();
+    if (line.Empty() || !history_) {
+        return;
+    }
+    line.Ending = ending;
+    line.When = static_cast<std::int64_t>(std::time(nullptr));
+    if (auto error = history_->Record(line)) {
+        Fail(*error);
+        return;
+    }
+    if (letters_language_ == line.Lang) {
+        letters_.Add(line);
+    }
+}
+
+std::optional<std::array<std::uint32_t, 256>> PracticeRecorder::LetterWeights(
+    Language language, const CharClass& letters) {
+    if (!history_) {
+        return std::nullopt;
+    }
+    if (letters_language_ != language) {
+        if (auto error = history_->RecentLetters(language, letters, letters_)) {
+            Fail(*error);
+            return std::nullopt;
+        }
+        letters_language_ = language;
+    }
+    if (letters_.Empty()) {
+        return std::nullopt;  // no history yet: the plain small letters
+    }
+    return letters_.Weights(letters);
+}
+
+std::optional<ProgressData> PracticeRecorder::Progress(Language language) {
+    if (!history_) {
+        return std::nullopt;
+    }
+    ProgressData progress;
+    if (auto error =
+            LoadProgress(*history_, language,
+                         LocalDay(static_cast<std::int64_t>(std::time(nullptr))), progress)) {
+        Fail(*error);
+        return std::nullopt;
+    }
+    return progress;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The main window's link to the practice history: counts each compared keystroke in memory,
+// writes a line when it ends, and keeps the letter counts the "hard letters" lines draw by.
+// A failing history file is reported once; the program then goes on without a history.
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "core/history.h"
+#include "core/keystroke.h"
+
+class QWidget;
+
+class PracticeRecorder {
+  public:
+    explicit PracticeRecorder(QWidget* window) : window_(window) {}
+
+    // Opens the history file; a damaged one is moved aside only when the user agrees.
+    void Open(const QString& path);
+    bool Available() const { return history_ != nullptr; }
+    History* Database() { return history_.get(); }
+
+    // One compared keystroke of the line at hand. A finished line is written at once.
+    void Keystroke(Language language, std::uint8_t exercise, std::uint8_t expected,
+                   std::optional<std::uint8_t> typed, ::Keystroke result);
+    // The line at hand is left (another exercise, a new start, the end of the run): what was
+    // typed of it is written as unfinished.
+    void LineLeft();
+
+    // The draw weights of `letters` for the hard-letters lines, or nothing without a history.
+    std::optional<std::array<std::uint32_t, 256>> LetterWeights(Language language,
+                                                                const CharClass& letters);
+
+    // What the progress window shows for `language`, or nothing without a history.
+    std::optional<ProgressData> Progress(Language language);
+
+    // Reports a failure of the file (once) and drops the history for the rest of the run.
+    void Fail(const HistoryError& error);
+
+  private:
+    void Write(LineTally::End ending);
+
+    QWidget* window_;
+    std::unique_ptr<History> history_;
+    LineTally line_;
+    // Letter counts of one language, loaded when first needed and kept up to date.
+    std::optional<Language> letters_language_;
+    LetterHistory letters_;
+};

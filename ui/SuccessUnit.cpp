@@ -1,0 +1,236 @@
+#include "ui/SuccessUnit.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kKeySize = 34;  // pixels, one key with its gap
+constexpr int kKeyGap = 3;
+// Rates at and above this are drawn in the strongest colour.
+constexpr double kWorstRate = 0.2;
+
+// Rows start further right, as on a keyboard.
+constexpr double kRowIndent[] = {0, 1.5, 1.8, 2.3};
+
+QString TimeText(double seconds) {
+    if (seconds < 60) {
+        return QStringLiteral("%1 с").arg(std::llround(seconds));
+    }
+    const long long minutes = std::llround(seconds / 60);
+    if (minutes < 60) {
+        return QStringLiteral("%1 мин").arg(minutes);
+    }
+    return QStringLiteral("%1 ч %2 мин").arg(minutes / 60).arg(minutes % 60);
+}
+
+QString TotalsText(const QString& when, const Totals& totals) {
+    return QStringLiteral(
+               "%1: время %2, набрано знаков %3, лучшая скорость за строку %4 симв. "
+               "в мин.")
+        .arg(when, TimeText(totals.Seconds))
+        .arg(totals.Characters)
+        .arg(std::llround(totals.BestSpeed));
+}
+
+QLabel* LegendSwatch(const QColor& colour, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(60);
+    label->setStyleSheet(
+        QStringLiteral("background-color: %1; color: black; padding: 2px;").arg(colour.name()));
+    return label;
+}
+
+}  // namespace
+
+TKeyboardView::TKeyboardView(const ProgressData& progress, KeyboardLayout layout, QWidget* parent)
+    : QWidget(parent), progress_(progress), rows_(KeyboardRows(layout)) {
+    setObjectName(QStringLiteral("Keyboard"));
+    setAccessibleName(QStringLiteral("Клавиатура"));
+    setMinimumSize(sizeHint());
+}
+
+QSize TKeyboardView::sizeHint() const {
+    std::size_t widest = 0;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        widest = std::max(widest, static_cast<std::size_t>(rows_[r].size() + kRowIndent[r] + 1));
+    }
+    return {static_cast<int>(widest) * kKeySize, static_cast<int>(rows_.size()) * kKeySize + 2};
+}
+
+std::optional<double> TKeyboardView::RateOfKey(std::uint8_t plain) const {
+    for (const auto& row : rows_) {
+        for (const KeyCap& key : row) {
+            if (key.Plain == plain) {
+                return KeyErrorRate(progress_.Keys, {key.Plain, key.Shifted});
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QColor TKeyboardView::ColourOfKey(std::uint8_t plain) const {
+    return RateColour(RateOfKey(plain));
+}
+
+QColor TKeyboardView::RateColour(std::optional<double> rate) {
+    if (!rate) {
+        return QColor(0xC8, 0xC8, 0xC8);
+    }
+    // Green through yellow to red.
+    const double t = std::clamp(*rate / kWorstRate, 0.0, 1.0);
+    const double hue = (1.0 - t) * 120.0 / 360.0;
+    return QColor::fromHsvF(static_cast<float>(hue), 0.65f, 0.95f);
+}
+
+void TKeyboardView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont key_font = font();
+    key_font.setPointSize(10);
+    painter.setFont(key_font);
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        for (std::size_t k = 0; k < rows_[r].size(); ++k) {
+            const KeyCap& key = rows_[r][k];
+            const QRectF box((k + kRowIndent[r]) * kKeySize + 1, r * kKeySize + 1,
+                             kKeySize - kKeyGap, kKeySize - kKeyGap);
+            painter.setPen(QColor(0x60, 0x60, 0x60));
+            painter.setBrush(ColourOfKey(key.Plain));
+            painter.drawRoundedRect(box, 4, 4);
+            painter.setPen(Qt::black);
+            // Letters show their capital, as printed on the keys.
+            const std::uint8_t shown =
+                ToQ(std::string(1, static_cast<char>(key.Shifted))).at(0).isLetter() ? key.Shifted
+                                                                                     : key.Plain;
+            painter.drawText(box, Qt::AlignCenter, ToQ(std::string(1, static_cast<char>(shown))));
+        }
+    }
+}
+
+TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("SuccessForm"));
+    setWindowTitle(QStringLiteral("Мои успехи"));
+    auto* layout = new QVBoxLayout(this);
+    if (!progress || progress->Empty()) {
+        EmptyText = new QLabel(
+            progress ? (language == Language::Russian
+                            ? QStringLiteral("На русском языке ещё не набрано ни одной строки: "
+                                             "здесь пока нечего показать.")
+                            : QStringLiteral("На английском языке ещё не набрано ни одной строки: "
+                                             "здесь пока нечего показать."))
+                     : QStringLiteral("История занятий в этом сеансе не ведётся: файл истории "
+                                      "недоступен."),
+            this);
+        EmptyText->setObjectName(QStringLiteral("EmptyText"));
+        EmptyText->setWordWrap(true);
+        EmptyText->setMinimumWidth(360);
+        layout->addWidget(EmptyText);
+    } else {
+        progress_ = *progress;
+        BuildChart(*progress_);
+        layout->addWidget(ChartView);
+        BuildKeyboard(*progress_, language);
+        layout->addWidget(Keyboard, 0, Qt::AlignHCenter);
+        auto* legend = new QHBoxLayout();
+        legend->addWidget(new QLabel(QStringLiteral("Ошибки на клавише:"), this));
+        for (double rate : {0.0, 0.05, 0.1, kWorstRate}) {
+            legend->addWidget(LegendSwatch(
+                TKeyboardView::RateColour(rate),
+                rate >= kWorstRate ? QStringLiteral("%1% и больше").arg(std::lround(rate * 100))
+                                   : QStringLiteral("%1%").arg(std::lround(rate * 100)),
+                this));
+        }
+        legend->addWidget(LegendSwatch(TKeyboardView::RateColour(std::nullopt),
+                                       QStringLiteral("не встречалась"), this));
+        legend->addStretch();
+        layout->addLayout(legend);
+        BuildTotals(*progress_);
+        layout->addWidget(TodayText);
+        layout->addWidget(AllTimeText);
+    }
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+}
+
+void TSuccessForm::BuildChart(const ProgressData& progress) {
+    auto* chart = new QChart();
+    chart->setTitle(QStringLiteral("Последние дни занятий"));
+    SpeedSeries = new QLineSeries(chart);
+    SpeedSeries->setName(QStringLiteral("Скорость, симв. в мин."));
+    ErrorSeries = new QLineSeries(chart);
+    ErrorSeries->setName(QStringLiteral("Ошибки, %"));
+    double top_speed = 10;
+    double top_errors = 1;
+    for (std::size_t i = 0; i < progress.Days.size(); ++i) {
+        const DayTotals& day = progress.Days[i];
+        SpeedSeries->append(static_cast<double>(i), day.Speed());
+        ErrorSeries->append(static_cast<double>(i), day.ErrorPercent());
+        top_speed = std::max(top_speed, day.Speed());
+        top_errors = std::max(top_errors, day.ErrorPercent());
+    }
+    chart->addSeries(SpeedSeries);
+    chart->addSeries(ErrorSeries);
+    // The days by their date; with many days only every few of them is named.
+    auto* x = new QCategoryAxis(chart);
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const std::size_t step = (progress.Days.size() + 9) / 10;
+    for (std::size_t i = 0; i < progress.Days.size(); i += step) {
+        x->append(QDate::fromString(QString::fromStdString(progress.Days[i].Day), Qt::ISODate)
+                      .toString(QStringLiteral("dd.MM")),
+                  static_cast<double>(i));
+    }
+    x->setRange(0, std::max<double>(1, progress.Days.size() - 1));
+    auto* speed_axis = new QValueAxis(chart);
+    speed_axis->setRange(0, top_speed * 1.1);
+    speed_axis->setLabelFormat(QStringLiteral("%.0f"));
+    speed_axis->applyNiceNumbers();
+    speed_axis->setTitleText(QStringLiteral("симв. в мин."));
+    auto* error_axis = new QValueAxis(chart);
+    error_axis->setRange(0, top_errors * 1.1);
+    error_axis->setLabelFormat(QStringLiteral("%.1f"));
+    error_axis->applyNiceNumbers();
+    error_axis->setTitleText(QStringLiteral("ошибки, %"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(speed_axis, Qt::AlignLeft);
+    chart->addAxis(error_axis, Qt::AlignRight);
+    SpeedSeries->attachAxis(x);
+    SpeedSeries->attachAxis(speed_axis);
+    ErrorSeries->attachAxis(x);
+    ErrorSeries->attachAxis(error_axis);
+    ChartView = new QChartView(chart, this);
+    ChartView->setObjectName(QStringLiteral("ChartView"));
+    ChartView->setRenderHint(QPainter::Antialiasing);
+    ChartView->setMinimumSize(560, 260);
+}
+
+void TSuccessForm::BuildKeyboard(const ProgressData& progress, Language language) {
+    Keyboard = new TKeyboardView(
+        progress, language == Language::Russian ? KeyboardLayout::Russian : KeyboardLayout::English,
+        this);
+}
+
+void TSuccessForm::BuildTotals(const ProgressData& progress) {
+    TodayText = new QLabel(TotalsText(QStringLiteral("Сегодня"), progress.Today), this);
+    TodayText->setObjectName(QStringLiteral("TodayText"));
+    AllTimeText = new QLabel(TotalsText(QStringLiteral("За всё время"), progress.AllTime), this);
+    AllTimeText->setObjectName(QStringLiteral("AllTimeText"));
+}

@@ -1,0 +1,66 @@
+#pragma once
+// "Мои успехи...": the practice history of the active language, shown modally. A chart of the
+// speed and the error percentage per practice day, the keyboard coloured by each key's recent
+// error rate, and the totals. Everything shown is computed by core; this window only draws it.
+
+#include <QColor>
+#include <QDialog>
+#include <QWidget>
+
+#include <optional>
+
+#include "core/history.h"
+#include "core/keylayout.h"
+
+class QLabel;
+class QPushButton;
+class QChartView;
+class QLineSeries;
+
+// The keyboard of a layout, each key in the colour of its error rate; grey when never asked.
+class TKeyboardView : public QWidget {
+    Q_OBJECT
+  public:
+    TKeyboardView(const ProgressData& progress, KeyboardLayout layout, QWidget* parent = nullptr);
+
+    // The error rate of the key that types `plain` unshifted, over its small and capital
+    // characters; nothing when neither was asked.
+    std::optional<double> RateOfKey(std::uint8_t plain) const;
+    // The colour the key is drawn in.
+    QColor ColourOfKey(std::uint8_t plain) const;
+    // The colour for an error rate, and for a key never asked.
+    static QColor RateColour(std::optional<double> rate);
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    const ProgressData& progress_;
+    std::vector<std::vector<KeyCap>> rows_;
+};
+
+class TSuccessForm : public QDialog {
+    Q_OBJECT
+  public:
+    // `progress`: what core computed for `language`; null when the program runs without a
+    // history.
+    TSuccessForm(const ProgressData* progress, Language language, QWidget* parent = nullptr);
+
+    QLabel* EmptyText = nullptr;  // shown instead of the chart when there is nothing to show
+    QChartView* ChartView = nullptr;
+    QLineSeries* SpeedSeries = nullptr;
+    QLineSeries* ErrorSeries = nullptr;
+    TKeyboardView* Keyboard = nullptr;
+    QLabel* TodayText = nullptr;
+    QLabel* AllTimeText = nullptr;
+    QPushButton* OKButton = nullptr;
+
+  private:
+    void BuildChart(const ProgressData& progress);
+    void BuildKeyboard(const ProgressData& progress, Language language);
+    void BuildTotals(const ProgressData& progress);
+
+    std::optional<ProgressData> progress_;
+};
