@@ -27,10 +27,13 @@ cp -r "$(dirname "$program")/Ex" "$app/Ex"
 failures=0
 left=""  # leftovers planted for the start-up sweep, relative to the program's folder
 
-# Name, size and time of each file of the program's folder but the settings; the sweep may
-# remove the planted leftovers, nothing else may change.
+# Name, size and time of each file (not folder) of the program's folder but those the program
+# writes there when the folder is its own (the settings and the practice history); the sweep may
+# remove the planted leftovers, nothing else may change. Uses the caller's `kind`.
 program_folder_listing() {
-    (cd "$app" && find . -mindepth 1 ! -name Kalvexo.ini -exec stat -c '%n %s %Y' {} +) |
+    local own=()
+    [ "$kind" = own ] && own=(! -name 'Kalvexo.sqlite*')
+    (cd "$app" && find . -mindepth 1 ! -type d ! -name Kalvexo.ini "${own[@]}" -exec stat -c '%n %s %Y' {} +) |
         while read -r name rest; do
             case " $left " in *" $name "*) ;; *) echo "$name $rest" ;; esac
         done | sort
@@ -41,7 +44,7 @@ program_folder_listing() {
 run_case() {
     local name=$1 stored=$2 expected=$3 kind=${4:-own}
     local settings=$app/Kalvexo.ini
-    rm -rf "$app/Kalvexo.ini" "$app/Kalvexo.shared" "$work/data"
+    rm -rf "$app/Kalvexo.ini" "$app"/Kalvexo.sqlite* "$app/Kalvexo.shared" "$work/data"
     if [ "$kind" = shared ]; then
         : >"$app/Kalvexo.shared"
         settings=$work/data/Kalvexo/Kalvexo.ini
