@@ -1,24 +1,44 @@
 #include "core/catalogue.h"
 
+#include <iterator>
+
 #include "core/cp1251.h"
+
+namespace {
+
+using enum ExerciseKind;
+
+// Indexed by code.
+constexpr Exercise kExercises[] = {
+    {kCodeABCsmall, Characters, &RusABCsmall, &EngABCsmall, nullptr, nullptr},
+    {kCodeABCbig, Characters, &RusABCbig, &EngABCbig, nullptr, nullptr},
+    {kCodeVowels, Characters, &RusVowels, &EngVowels, nullptr, nullptr},
+    {kCodeFigures, Characters, &Figures, &Figures, nullptr, nullptr},
+    {kCodeSymbols, Characters, &RusSymbols, &EngSymbols, nullptr, nullptr},
+    {kCodeSyllablesTwo, Syllables, nullptr, nullptr, "Ex/1.dat", "Ex/1.dat"},
+    {kCodeSyllablesCloseThree, Syllables, nullptr, nullptr, "Ex/2.dat", "Ex/2.dat"},
+    {kCodeSyllablesOpenThree, Syllables, nullptr, nullptr, "Ex/3.dat", "Ex/3.dat"},
+    {kCodeWordLine, Words, nullptr, nullptr, "Ex/BaseRus.dat", "Ex/BaseEng.dat"},
+};
+static_assert(std::size(kExercises) == kCodeUnknown);
+
+}  // namespace
+
+const Exercise& ExerciseFor(std::uint8_t code) {
+    return code < std::size(kExercises) ? kExercises[code] : kExercises[kCodeABCsmall];
+}
 
 const CharClass& CharClassFor(std::uint8_t code, Language language) {
     static constexpr CharClass kNone;
-    const bool russian = language == Language::Russian;
-    switch (code) {
-        case kCodeABCsmall:
-            return russian ? RusABCsmall : EngABCsmall;
-        case kCodeABCbig:
-            return russian ? RusABCbig : EngABCbig;
-        case kCodeVowels:
-            return russian ? RusVowels : EngVowels;
-        case kCodeFigures:
-            return Figures;
-        case kCodeSymbols:
-            return russian ? RusSymbols : EngSymbols;
-        default:
-            return kNone;
+    if (code >= std::size(kExercises) || kExercises[code].kind != Characters) {
+        return kNone;
     }
+    const Exercise& exercise = kExercises[code];
+    return language == Language::Russian ? *exercise.russian_class : *exercise.english_class;
+}
+
+const char* ExerciseFile(const Exercise& exercise, Language language) {
+    return language == Language::Russian ? exercise.russian_file : exercise.english_file;
 }
 
 std::uint8_t NormalizeExerciseCode(long long value) {
@@ -29,8 +49,7 @@ std::uint8_t NormalizeExerciseCode(long long value) {
 }
 
 std::optional<std::string> FontRecommendation(std::string_view face) {
-    static const std::string kDesigned = "Lucida Console";
-    if (face == kDesigned) {
+    if (face == kDesignedLineFace) {
         return std::nullopt;
     }
     // Lines are joined with a line feed and a carriage return, in that order.

@@ -243,11 +243,7 @@ void TForm1::FormCreate() {
 void TForm1::ReadUserSection() {
     const IniFile file(QFile::encodeName(SettingsPath()).toStdString());
     const UserSettings user = ReadUserSettings(file);
-    mnuLangRus->setChecked(user.rus);
-    if (!mnuLangRus->isChecked()) {
-        mnuLangEng->setChecked(true);
-    }
-    ActivateKeyboardLayout();
+    SetLanguageMarks(user.rus ? Language::Russian : Language::English);
     FitToScreen(DesktopRect());
     state_.ExerciseCode = NormalizeExerciseCode(user.code_process);
     QFont line_font = Edit1->font();
@@ -328,38 +324,29 @@ Language TForm1::CurrentLanguage() const {
 }
 
 void TForm1::ResumeExercise() {
+    RecommendLineFont();
+    RestartExercise();
+}
+
+void TForm1::RecommendLineFont() {
     if (auto text = FontRecommendation(FromQ(line_face_))) {
         if (AskOkCancel(ToQ(*text), this) == Answer::Ok) {
             mnuChooseFontClick();
         }
     }
-    switch (state_.ExerciseCode) {
-        case kCodeABCbig:
-            mnuCryptABCbigClick();
+}
+
+void TForm1::RestartExercise() {
+    const Exercise& exercise = ExerciseFor(state_.ExerciseCode);
+    switch (exercise.kind) {
+        case ExerciseKind::Characters:
+            StartCharExercise(exercise.code);
             break;
-        case kCodeVowels:
-            mnuCryptVowelClick();
+        case ExerciseKind::Syllables:
+            StartSyllables(exercise.code);
             break;
-        case kCodeFigures:
-            mnuCryptFiguresClick();
-            break;
-        case kCodeSymbols:
-            mnuCryptSymbolsClick();
-            break;
-        case kCodeSyllablesTwo:
-            mnuSlogTwoClick();
-            break;
-        case kCodeSyllablesCloseThree:
-            mnuSlogCloseThreeClick();
-            break;
-        case kCodeSyllablesOpenThree:
-            mnuSlogOpenThreeClick();
-            break;
-        case kCodeWordLine:
+        case ExerciseKind::Words:
             mnuTypeRandWordsClick();
-            break;
-        default:
-            mnuCryptABCsmallClick();
             break;
     }
 }
@@ -386,27 +373,35 @@ void TForm1::mnuCryptSymbolsClick() {
 }
 
 void TForm1::mnuSlogTwoClick() {
-    StartSyllables("Ex/1.dat");
+    StartSyllables(kCodeSyllablesTwo);
 }
 void TForm1::mnuSlogCloseThreeClick() {
-    StartSyllables("Ex/2.dat");
+    StartSyllables(kCodeSyllablesCloseThree);
 }
 void TForm1::mnuSlogOpenThreeClick() {
-    StartSyllables("Ex/3.dat");
+    StartSyllables(kCodeSyllablesOpenThree);
 }
 
-void TForm1::StartSyllables(const char* file_name) {
+void TForm1::StartSyllables(std::uint8_t code) {
     if (building_) {
         return;  // held off until the build has ended
     }
-    const QString path = ReadPathIn(app_dir_, file_name);
+    const QString path = ReadPathIn(app_dir_, ExerciseFile(ExerciseFor(code), Language::Russian));
     OpenWordFile(path);
-    // Syllables are Russian: this switches the language when English is active.
-    mnuLangRusClick();
-    // The restart inside the switch may have opened another file.
-    if (!state_.WordFile.IsOpen() ||
-        state_.WordFile.Path() != QFile::encodeName(path).toStdString()) {
-        OpenWordFile(path);
+    // Syllables are Russian: the language switches when English is active.
+    if (CurrentLanguage() == Language::English) {
+        if (state_.ExerciseCode == code) {
+            // This very exercise stored (start-up): restarting it would run this command twice.
+            SetLanguageMarks(Language::Russian);
+            RecommendLineFont();
+        } else {
+            SwitchLanguage(Language::Russian);
+            // The restart inside the switch may have opened another file.
+            if (!state_.WordFile.IsOpen() ||
+                state_.WordFile.Path() != QFile::encodeName(path).toStdString()) {
+                OpenWordFile(path);
+            }
+        }
     }
     MakeWordLine();
     ResetStatistics();
@@ -417,8 +412,8 @@ void TForm1::mnuTypeRandWordsClick() {
         return;  // held off until the build has ended
     }
     state_.SentenceStart = true;
-    const QString path = ReadPathIn(
-        app_dir_, CurrentLanguage() == Language::Russian ? "Ex/BaseRus.dat" : "Ex/BaseEng.dat");
+    const QString path =
+        ReadPathIn(app_dir_, ExerciseFile(ExerciseFor(kCodeWordLine), CurrentLanguage()));
     if (!QFileInfo::exists(path)) {
         mnuLoadFromFileClick();
         return;
@@ -584,31 +579,29 @@ void TForm1::ResetStatistics() {
 }
 
 void TForm1::mnuLangRusClick() {
+    SwitchLanguage(Language::Russian);
+}
+
+void TForm1::mnuLangEngClick() {
+    SwitchLanguage(Language::English);
+}
+
+void TForm1::SwitchLanguage(Language language) {
     if (building_) {
         return;  // held off until the build has ended
     }
-    if (mnuLangRus->isChecked()) {
+    if (CurrentLanguage() == language) {
         return;
     }
-    mnuLangRus->setChecked(true);
-    mnuLangEng->setChecked(!mnuLangEng->isChecked());
-    ActivateKeyboardLayout();
+    SetLanguageMarks(language);
     ResumeExercise();
     ResetStatistics();
 }
 
-void TForm1::mnuLangEngClick() {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
-    if (mnuLangEng->isChecked()) {
-        return;
-    }
-    mnuLangRus->setChecked(!mnuLangRus->isChecked());
-    mnuLangEng->setChecked(!mnuLangEng->isChecked());
+void TForm1::SetLanguageMarks(Language language) {
+    mnuLangRus->setChecked(language == Language::Russian);
+    mnuLangEng->setChecked(language == Language::English);
     ActivateKeyboardLayout();
-    ResumeExercise();
-    ResetStatistics();
 }
 
 void TForm1::mnuChooseFontClick() {

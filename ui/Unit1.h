@@ -114,10 +114,14 @@ class TForm1 : public QMainWindow {
     void BuildControls();
     void ApplyLineColours();
     void ResumeExercise();
+    void RecommendLineFont();
+    void RestartExercise();
+    void SwitchLanguage(Language language);
+    void SetLanguageMarks(Language language);
     void StartCharExercise(std::uint8_t code);
     void MakeCharLine();
     void MakeWordLine();
-    void StartSyllables(const char* file_name);
+    void StartSyllables(std::uint8_t code);
     void OpenWordFile(const QString& path);
     void ShowLine();
     void ResetStatistics();
