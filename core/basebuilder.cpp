@@ -293,11 +293,11 @@ int CommitReplacement(TempFile& file, const std::string& target) {
 
 }  // namespace
 
-std::string BuildMessage::Joined() const {
+std::string BuildMessage::Shown() const {
     if (path.empty()) {
-        return text;
+        return cp1251::ToUtf8(text);
     }
-    return text + "\n\r" + cp1251::FromUtf8(path);
+    return cp1251::ToUtf8(text) + "\n\r" + path;
 }
 
 void PassGauge::Add(std::uint64_t length) {

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/cp1251.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ std::uint8_t NormalizeExerciseCode(long long value) {
 }
 
 std::optional<std::string> FontRecommendation(std::string_view face) {
-    if (face == kDesignedLineFace) {
+    // The designed face is the one the settings start with.
+    if (face == settings::kFont.default_value) {
         return std::nullopt;
     }
     // Lines are joined with a line feed and a carriage return, in that order.

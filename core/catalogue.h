@@ -45,9 +45,6 @@ const char* ExerciseFile(const Exercise& exercise, Language language);
 // which resumes as the small letters.
 std::uint8_t NormalizeExerciseCode(long long value);
 
-// The face the line is designed for.
-inline constexpr const char* kDesignedLineFace = "Lucida Console";
-
 // The font recommendation shown while the line's face is not the designed one, for the face
 // in use (Windows-1251). Nothing when the face is the designed one (compared case-sensitively).
 std::optional<std::string> FontRecommendation(std::string_view face);

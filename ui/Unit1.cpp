@@ -78,11 +78,12 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
     Timer1->start();
 
     options_.SetRandomWordsCommand([this] { Run(&TForm1::mnuTypeRandWordsClick); });
-    options_.SetHelpCommand([this] { RunCommand([this] { ShowHelpTopic(HelpFile(), 2); }, this); });
+    options_.SetHelpCommand(
+        [this] { RunCommand([this] { ShowHelpTopic(HelpFileIn(app_dir_), 2); }, this); });
     // F1 opens the help on the main window.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this,
-            [this] { RunCommand([this] { ShowHelpTopic(HelpFile(), 1); }, this); });
+            [this] { RunCommand([this] { ShowHelpTopic(HelpFileIn(app_dir_), 1); }, this); });
 
     FormCreate();
 }
@@ -241,7 +242,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ReadUserSection() {
-    const IniFile file(QFile::encodeName(SettingsPath()).toStdString());
+    const IniFile file(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString());
     const UserSettings user = ReadUserSettings(file);
     SetLanguageMarks(user.rus ? Language::Russian : Language::English);
     FitToScreen(DesktopRect());
@@ -249,10 +250,6 @@ void TForm1::ReadUserSection() {
     QFont line_font = Edit1->font();
     line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_face_))));
     SetLineFont(line_font);
-}
-
-QString TForm1::SettingsPath() const {
-    return WritePathIn(app_dir_, settings::kFileName);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -271,15 +268,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    IniFile file(QFile::encodeName(SettingsPath()).toStdString());
-    try {
-        WriteUserSettings(file, {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(line_face_)});
-    } catch (const IoError&) {
-        ShowErrorBox(QStringLiteral("Unable to write to ") + SettingsPath() + QStringLiteral("."),
-                     this);
-        return false;
-    }
-    return true;
+    return WriteSettingsIn(
+        app_dir_,
+        [this](IniFile& file) {
+            WriteUserSettings(file,
+                              {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(line_face_)});
+        },
+        this);
 }
 
 void TForm1::mnuOptionsClick() {
@@ -290,16 +285,12 @@ void TForm1::mnuOptionsClick() {
 }
 
 void TForm1::mnuHelpClick() {
-    ShowHelpContents(HelpFile());
+    ShowHelpContents(HelpFileIn(app_dir_));
 }
 
 void TForm1::mnuAboutClick() {
     TAboutBox box(app_dir_, this);
     box.exec();
-}
-
-QString TForm1::HelpFile() const {
-    return app_dir_ + QStringLiteral("Kalvexo.hlp");
 }
 
 QRect TForm1::DesktopRect() {
@@ -425,13 +416,8 @@ void TForm1::mnuTypeRandWordsClick() {
 
 namespace {
 
-// A builder's message as the user sees it: the text, then the file on a line of its own.
 QString MessageText(const BuildMessage& message) {
-    QString text = ToQ(message.text);
-    if (!message.path.empty()) {
-        text += QStringLiteral("\n\r") + QFile::decodeName(QByteArray::fromStdString(message.path));
-    }
-    return text;
+    return QString::fromStdString(message.Shown());
 }
 
 // Shows a build's progress and lets waiting window events run between lines: at most every

@@ -105,8 +105,6 @@ class TForm1 : public QMainWindow {
     bool Run(void (TForm1::*command)());
     // Writes the user's settings; false when the file could not be written.
     bool FormClose();
-    QString SettingsPath() const;
-    QString HelpFile() const;
     void ActivateKeyboardLayout();
     void ShowKeystrokeCounts(Keystroke result);
     void MakeNextLine();
