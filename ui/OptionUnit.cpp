@@ -13,8 +13,8 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "core/digitkey.h"
 #include "core/ioerror.h"
-#include "core/myunit.h"
 #include "core/settings.h"
 #include "platform/appdir.h"
 #include "platform/dialogfont.h"

@@ -1,6 +1,16 @@
 #pragma once
 // The main window: the practice line, the four statistics labels and the menu. It holds the
 // practice state and turns each event into calls on core, then shows the result.
+//
+// Its parts keep the names the program has always had:
+//   Edit1        the practice line; typed characters are checked against it
+//   Label1       letters typed since the exercise started
+//   Label2       errors
+//   Label3       errors in percent of the letters
+//   Label4       speed in letters a minute, over the last timer interval
+//   Timer1       ticks every five seconds and refreshes Label4
+//   FontDialog1  the choice of the line's font
+//   mnu...Click  the menu commands; the exercises behind them are in core/catalogue.h
 
 #include <QMainWindow>
 #include <QRect>
