@@ -135,7 +135,7 @@ class NoProgress : public BuildProgress {
     void Stage(const BuildGauge&) override {}
     void Line(const BuildGauge&) override { ++lines; }
     void Notice(const BuildMessage& m, NoticeStyle) override {
-        std::fprintf(stderr, "notice: %s\n", cp1251::ToUtf8(m.Joined()).c_str());
+        std::fprintf(stderr, "notice: %s\n", m.Shown().c_str());
     }
     std::uint64_t lines = 0;
 };
@@ -191,7 +191,7 @@ int Build(const std::string& source, const std::string& work, Hook hook) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (outcome.status != BuildStatus::Done) {
-        std::fprintf(stderr, "%s\n", cp1251::ToUtf8(outcome.message.Joined()).c_str());
+        std::fprintf(stderr, "%s\n", outcome.message.Shown().c_str());
         fs::remove_all(folder);
         return 1;
     }
@@ -264,7 +264,7 @@ int Gaps(const std::string& source, const std::string& work, double limit) {
             BuildWordBase(state, language, BaseFilesFor(language, folder + "/", source), progress);
         outcome_text = outcome.status == BuildStatus::Done
                            ? "done"
-                           : "failed: " + cp1251::ToUtf8(outcome.message.Joined()) + " (" +
+                           : "failed: " + outcome.message.Shown() + " (" +
                                  cp1251::ToUtf8(outcome.message.reason) + ")";
     } catch (const IoError& e) {
         outcome_text = std::string("error: ") + e.what();

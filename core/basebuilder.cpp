@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/catalogue.h"
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "core/posixfile.h"
@@ -42,8 +43,7 @@ constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
 struct LanguageData {
-    const char* base;    // relative to the folder the program writes to
-    const char* backup;  // the same
+    const char* backup;  // relative to the folder the program writes to
     const char* dialog_title;
     const char* wait_text;
     const char* create_failed;
@@ -52,7 +52,6 @@ struct LanguageData {
 
 const LanguageData& DataFor(Language language) {
     static const LanguageData kRussian{
-        "Ex/BaseRus.dat",
         "Ex/BaseRus.bak",
         "Откройте *.TXT файл с русскими символами",
         "Подождите. Создается файл \"BaseRus.dat\"",
@@ -60,7 +59,6 @@ const LanguageData& DataFor(Language language) {
         &RusBaseFilter,
     };
     static const LanguageData kEnglish{
-        "Ex/BaseEng.dat",
         "Ex/BaseEng.bak",
         "Откройте *.TXT файл с английскими символами",
         "Подождите. Создается файл \"BaseEng.dat\"",
@@ -295,11 +293,11 @@ int CommitReplacement(TempFile& file, const std::string& target) {
 
 }  // namespace
 
-std::string BuildMessage::Joined() const {
+std::string BuildMessage::Shown() const {
     if (path.empty()) {
-        return text;
+        return cp1251::ToUtf8(text);
     }
-    return text + "\n\r" + cp1251::FromUtf8(path);
+    return cp1251::ToUtf8(text) + "\n\r" + path;
 }
 
 void PassGauge::Add(std::uint64_t length) {
@@ -313,7 +311,8 @@ void PassGauge::Add(std::uint64_t length) {
 BaseBuildFiles BaseFilesFor(Language language, const std::string& write_folder,
                             std::string source) {
     const LanguageData& data = DataFor(language);
-    return {std::move(source), write_folder + data.base, write_folder + data.backup,
+    const char* base = ExerciseFile(ExerciseFor(kCodeWordLine), language);
+    return {std::move(source), write_folder + base, write_folder + data.backup,
             write_folder + "Ex"};
 }
 
@@ -381,7 +380,7 @@ void RemoveBuildLeftovers(const std::string& program_folder) {
     RemoveLeftovers(ex, kWordListPrefix);
     for (const Language language : {Language::Russian, Language::English}) {
         const LanguageData& data = DataFor(language);
-        RemoveLeftovers(ex, ReplacementPrefix(data.base));
+        RemoveLeftovers(ex, ReplacementPrefix(ExerciseFile(ExerciseFor(kCodeWordLine), language)));
         RemoveLeftovers(ex, ReplacementPrefix(data.backup));
     }
 }

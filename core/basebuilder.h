@@ -39,9 +39,9 @@ struct BuildMessage {
     std::string text;    // Windows-1251
     std::string path;    // a native path; empty when the message names no file
     std::string reason;  // the system's reason, Windows-1251; not part of the message itself
-    // The whole message: the text, then a line feed, a carriage return and the path (converted
-    // from UTF-8; characters Windows-1251 lacks become '?') when there is one.
-    std::string Joined() const;
+    // The whole message as the user reads it, in UTF-8: the text, then a line feed, a carriage
+    // return and the path when there is one.
+    std::string Shown() const;
 };
 
 enum class NoticeStyle { ErrorBox, PlainBox };

@@ -1,25 +1,56 @@
 #include "core/catalogue.h"
 
+#include <iterator>
+
 #include "core/cp1251.h"
+#include "core/settings.h"
+
+namespace {
+
+using enum ExerciseKind;
+
+// Indexed by code.
+constexpr Exercise kExercises[] = {
+    {kCodeABCsmall, Characters, &RusABCsmall, &EngABCsmall, nullptr, nullptr},
+    {kCodeABCbig, Characters, &RusABCbig, &EngABCbig, nullptr, nullptr},
+    {kCodeVowels, Characters, &RusVowels, &EngVowels, nullptr, nullptr},
+    {kCodeFigures, Characters, &Figures, &Figures, nullptr, nullptr},
+    {kCodeSymbols, Characters, &RusSymbols, &EngSymbols, nullptr, nullptr},
+    {kCodeSyllablesTwo, Syllables, nullptr, nullptr, "Ex/1.dat", "Ex/1.dat"},
+    {kCodeSyllablesCloseThree, Syllables, nullptr, nullptr, "Ex/2.dat", "Ex/2.dat"},
+    {kCodeSyllablesOpenThree, Syllables, nullptr, nullptr, "Ex/3.dat", "Ex/3.dat"},
+    {kCodeWordLine, Words, nullptr, nullptr, "Ex/BaseRus.dat", "Ex/BaseEng.dat"},
+};
+static_assert(std::size(kExercises) == kCodeUnknown);
+
+// The hard letters draw from the small letters, weighted by the user's recent errors.
+constexpr Exercise kHardLetters{kCodeHardLetters, Characters, &RusABCsmall,
+                                &EngABCsmall,     nullptr,    nullptr};
+// What the unknown code is of itself: nothing to draw from (it resumes as the small letters).
+constexpr Exercise kNoExercise{kCodeUnknown, Words, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+const Exercise& ExerciseFor(std::uint8_t code) {
+    if (code == kCodeHardLetters) {
+        return kHardLetters;
+    }
+    return code < std::size(kExercises) ? kExercises[code] : kExercises[kCodeABCsmall];
+}
 
 const CharClass& CharClassFor(std::uint8_t code, Language language) {
     static constexpr CharClass kNone;
-    const bool russian = language == Language::Russian;
-    switch (code) {
-        case kCodeABCsmall:
-        case kCodeHardLetters:
-            return russian ? RusABCsmall : EngABCsmall;
-        case kCodeABCbig:
-            return russian ? RusABCbig : EngABCbig;
-        case kCodeVowels:
-            return russian ? RusVowels : EngVowels;
-        case kCodeFigures:
-            return Figures;
-        case kCodeSymbols:
-            return russian ? RusSymbols : EngSymbols;
-        default:
-            return kNone;
+    const Exercise& exercise = code == kCodeHardLetters       ? kHardLetters
+                               : code < std::size(kExercises) ? kExercises[code]
+                                                              : kNoExercise;
+    if (exercise.kind != Characters) {
+        return kNone;
     }
+    return language == Language::Russian ? *exercise.russian_class : *exercise.english_class;
+}
+
+const char* ExerciseFile(const Exercise& exercise, Language language) {
+    return language == Language::Russian ? exercise.russian_file : exercise.english_file;
 }
 
 std::uint8_t NormalizeExerciseCode(long long value) {
@@ -30,8 +61,8 @@ std::uint8_t NormalizeExerciseCode(long long value) {
 }
 
 std::optional<std::string> FontRecommendation(std::string_view face) {
-    static const std::string kDesigned = "Lucida Console";
-    if (face == kDesigned) {
+    // The designed face is the one the settings start with.
+    if (face == settings::kFont.default_value) {
         return std::nullopt;
     }
     // Lines are joined with a line feed and a carriage return, in that order.

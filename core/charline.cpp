@@ -1,6 +1,6 @@
 #include "core/charline.h"
 
-#include "core/mystring.h"
+#include "core/wordtext.h"
 
 namespace {
 

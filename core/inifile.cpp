@@ -15,8 +15,8 @@
 
 #include "core/cp1251.h"
 #include "core/ioerror.h"
-#include "core/mystring.h"
 #include "core/posixfile.h"
+#include "core/wordtext.h"
 
 namespace {
 

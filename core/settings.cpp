@@ -1,5 +1,8 @@
 #include "core/settings.h"
 
+#include <tuple>
+#include <utility>
+
 bool ReadSetting(const IniFile& file, const BoolSetting& setting) {
     return file.ReadBool(setting.section, setting.key, setting.default_value);
 }
@@ -26,25 +29,45 @@ void WriteSetting(IniFile& file, const StringSetting& setting, std::string_view 
 
 // Each section is read in one pass over the file and written in one replacement of it.
 
+namespace {
+
+bool Parse(const std::optional<std::string>& stored, const BoolSetting& setting) {
+    return IniBool(stored, setting.default_value);
+}
+
+std::int32_t Parse(const std::optional<std::string>& stored, const IntSetting& setting) {
+    return IniInteger(stored, setting.default_value);
+}
+
+std::string Parse(const std::optional<std::string>& stored, const StringSetting& setting) {
+    return IniString(stored, setting.default_value);
+}
+
+// The values of `setting`, all of one section, in their order.
+template <class... Setting, std::size_t... Index>
+auto ReadSection(const IniFile& file, std::index_sequence<Index...>, const Setting&... setting) {
+    const char* section = std::get<0>(std::tie(setting...)).section;
+    const auto stored = file.ReadValues(section, {setting.key...});
+    return std::tuple{Parse(stored[Index], setting)...};
+}
+
+template <class... Setting>
+auto ReadSection(const IniFile& file, const Setting&... setting) {
+    return ReadSection(file, std::index_sequence_for<Setting...>{}, setting...);
+}
+
+}  // namespace
+
 UserSettings ReadUserSettings(const IniFile& file) {
-    using namespace settings;
-    const auto stored = file.ReadValues(kRus.section, {kRus.key, kCodeProcess.key, kFont.key});
-    UserSettings values;
-    values.rus = IniBool(stored[0], kRus.default_value);
-    values.code_process = IniInteger(stored[1], kCodeProcess.default_value);
-    values.font = IniString(stored[2], kFont.default_value);
-    return values;
+    const auto [rus, code_process, font] =
+        ReadSection(file, settings::kRus, settings::kCodeProcess, settings::kFont);
+    return {rus, code_process, font};
 }
 
 OptionSettings ReadOptionSettings(const IniFile& file) {
-    using namespace settings;
-    const auto stored =
-        file.ReadValues(kSound.section, {kSound.key, kComma.key, kCommaPercents.key});
-    OptionSettings values;
-    values.sound = IniBool(stored[0], kSound.default_value);
-    values.comma = IniBool(stored[1], kComma.default_value);
-    values.comma_percents = IniInteger(stored[2], kCommaPercents.default_value);
-    return values;
+    const auto [sound, comma, comma_percents] =
+        ReadSection(file, settings::kSound, settings::kComma, settings::kCommaPercents);
+    return {sound, comma, comma_percents};
 }
 
 void WriteUserSettings(IniFile& file, const UserSettings& values) {

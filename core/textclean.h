@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/charclass.h"
-#include "core/mystring.h"
+#include "core/wordtext.h"
 
 // Every code that becomes a space in a base of that language: all but the hyphen and the
 // letters ("Ё" and "ё" are Russian letters).

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/mystring.h"
+#include "core/wordtext.h"
 
 enum class TextEncoding { Cp1251, Utf8 };
 // Whether a prefix handed to DetectEncoding is the whole file or the file goes on after it.

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/mystring.h"
+#include "core/wordtext.h"
 
 std::uint64_t DrawRecordNumber(Random& random, std::uint64_t count) {
     if (count <= std::numeric_limits<std::uint32_t>::max()) {

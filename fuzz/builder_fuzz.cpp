@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/cp1251.h"
-#include "core/mystring.h"
 #include "core/textclean.h"
 #include "core/textsource.h"
+#include "core/wordtext.h"
 #include "fuzz/memfile.h"
 
 namespace {

@@ -4,8 +4,12 @@
 // user's own folder when the program's cannot be written (core/datafolders.h).
 
 #include <QString>
+#include <functional>
 
 #include "core/datafolders.h"
+
+class IniFile;
+class QWidget;
 
 // The folder of the running program, with a trailing '/'.
 QString AppDir();
@@ -15,3 +19,13 @@ DataFolders DataFoldersOf(const QString& app_dir);
 // Where the program in `app_dir` reads, and writes, `relative` (for example "Ex/BaseRus.dat").
 QString ReadPathIn(const QString& app_dir, const char* relative);
 QString WritePathIn(const QString& app_dir, const char* relative);
+
+// The help file of the program in `app_dir`.
+QString HelpFileIn(const QString& app_dir);
+
+// The settings file of the program in `app_dir`.
+QString SettingsPathIn(const QString& app_dir);
+// Writes into the settings file with `write`. When the file cannot be written the error box
+// says "Unable to write to" the file, and the result is false.
+bool WriteSettingsIn(const QString& app_dir, const std::function<void(IniFile&)>& write,
+                     QWidget* parent);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/appdir.h"
 #include "platform/dialogfont.h"
 #include "platform/helpviewer.h"
 #include "platform/jpeg.h"
@@ -29,7 +30,7 @@ TAboutBox::TAboutBox(const QString& app_dir, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      help_file_(app_dir + QStringLiteral("Kalvexo.hlp")) {
+      help_file_(HelpFileIn(app_dir)) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе..."));
     setFont(DesignedDialogFont());

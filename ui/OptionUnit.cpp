@@ -13,8 +13,8 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "core/digitkey.h"
 #include "core/ioerror.h"
-#include "core/myunit.h"
 #include "core/settings.h"
 #include "platform/appdir.h"
 #include "platform/dialogfont.h"
@@ -25,10 +25,6 @@ namespace {
 
 const QString kDesignedPercent = QStringLiteral("30");
 constexpr int kMaxTyped = 2;
-
-std::string NativePath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 // The rules of typed keys for every other way text gets into the field (pasting, dropping, an
 // input method): of what is inserted only the digits stay, and only as many as fit in two
@@ -153,12 +149,8 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     FormCreate();
 }
 
-QString TOptionForm::SettingsPath() const {
-    return WritePathIn(app_dir_, settings::kFileName);
-}
-
 void TOptionForm::FormCreate() {
-    const IniFile file(NativePath(SettingsPath()));
+    const IniFile file(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString());
     const OptionSettings options = ReadOptionSettings(file);
     SoundCheckBox->setChecked(options.sound);
     cbComma->setChecked(options.comma);
@@ -211,14 +203,15 @@ void TOptionForm::FormClose() {
         SetFieldText(edCommaPercents, kDesignedPercent);
     }
     CommaPercent = percent;
-    IniFile file(NativePath(SettingsPath()));
-    try {
-        WriteOptionSettings(file, {SoundCheckBox->isChecked(), cbComma->isChecked(), CommaPercent});
-    } catch (const IoError&) {
-        // The dialog still closes; the options stay in force for this run.
-        ShowErrorBox(QStringLiteral("Unable to write to ") + SettingsPath() + QStringLiteral("."),
-                     this);
-    }
+    // When the file cannot be written the dialog still closes; the options stay in force for
+    // this run.
+    WriteSettingsIn(
+        app_dir_,
+        [this](IniFile& file) {
+            WriteOptionSettings(file,
+                                {SoundCheckBox->isChecked(), cbComma->isChecked(), CommaPercent});
+        },
+        this);
     if (PercentChanged) {
         if (random_words_) {
             random_words_();

@@ -57,7 +57,6 @@ class TOptionForm : public QDialog {
     void FormShow();
     void FormClose();
     void FormHide();
-    QString SettingsPath() const;
 
     const QString app_dir_;
     std::function<void()> random_words_;

@@ -80,11 +80,12 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
     Timer1->start();
 
     options_.SetRandomWordsCommand([this] { Run(&TForm1::mnuTypeRandWordsClick); });
-    options_.SetHelpCommand([this] { RunCommand([this] { ShowHelpTopic(HelpFile(), 2); }, this); });
+    options_.SetHelpCommand(
+        [this] { RunCommand([this] { ShowHelpTopic(HelpFileIn(app_dir_), 2); }, this); });
     // F1 opens the help on the main window.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this,
-            [this] { RunCommand([this] { ShowHelpTopic(HelpFile(), 1); }, this); });
+            [this] { RunCommand([this] { ShowHelpTopic(HelpFileIn(app_dir_), 1); }, this); });
 
     FormCreate();
 }
@@ -250,13 +251,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ReadUserSection() {
-    const IniFile file(QFile::encodeName(SettingsPath()).toStdString());
+    const IniFile file(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString());
     const UserSettings user = ReadUserSettings(file);
-    mnuLangRus->setChecked(user.rus);
-    if (!mnuLangRus->isChecked()) {
-        mnuLangEng->setChecked(true);
-    }
-    ActivateKeyboardLayout();
+    SetLanguageMarks(user.rus ? Language::Russian : Language::English);
     FitToScreen(DesktopRect());
     state_.ExerciseCode = NormalizeExerciseCode(user.code_process);
     QFont line_font = Edit1->font();
@@ -264,12 +261,8 @@ void TForm1::ReadUserSection() {
     SetLineFont(line_font);
 }
 
-QString TForm1::SettingsPath() const {
-    return WritePathIn(app_dir_, settings::kFileName);
-}
-
 void TForm1::OpenHistory() {
-    history_.Open(QFileInfo(SettingsPath()).absolutePath() + QLatin1Char('/') +
+    history_.Open(QFileInfo(SettingsPathIn(app_dir_)).absolutePath() + QLatin1Char('/') +
                   QString::fromLatin1(History::kFileName));
 }
 
@@ -290,15 +283,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    IniFile file(QFile::encodeName(SettingsPath()).toStdString());
-    try {
-        WriteUserSettings(file, {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(line_face_)});
-    } catch (const IoError&) {
-        ShowErrorBox(QStringLiteral("Unable to write to ") + SettingsPath() + QStringLiteral("."),
-                     this);
-        return false;
-    }
-    return true;
+    return WriteSettingsIn(
+        app_dir_,
+        [this](IniFile& file) {
+            WriteUserSettings(file,
+                              {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(line_face_)});
+        },
+        this);
 }
 
 void TForm1::mnuOptionsClick() {
@@ -318,16 +309,12 @@ void TForm1::mnuProgressClick() {
 }
 
 void TForm1::mnuHelpClick() {
-    ShowHelpContents(HelpFile());
+    ShowHelpContents(HelpFileIn(app_dir_));
 }
 
 void TForm1::mnuAboutClick() {
     TAboutBox box(app_dir_, this);
     box.exec();
-}
-
-QString TForm1::HelpFile() const {
-    return app_dir_ + QStringLiteral("Kalvexo.hlp");
 }
 
 QRect TForm1::DesktopRect() {
@@ -352,41 +339,29 @@ Language TForm1::CurrentLanguage() const {
 }
 
 void TForm1::ResumeExercise() {
+    RecommendLineFont();
+    RestartExercise();
+}
+
+void TForm1::RecommendLineFont() {
     if (auto text = FontRecommendation(FromQ(line_face_))) {
         if (AskOkCancel(ToQ(*text), this) == Answer::Ok) {
             mnuChooseFontClick();
         }
     }
-    switch (state_.ExerciseCode) {
-        case kCodeABCbig:
-            mnuCryptABCbigClick();
+}
+
+void TForm1::RestartExercise() {
+    const Exercise& exercise = ExerciseFor(state_.ExerciseCode);
+    switch (exercise.kind) {
+        case ExerciseKind::Characters:
+            StartCharExercise(exercise.code);
             break;
-        case kCodeVowels:
-            mnuCryptVowelClick();
+        case ExerciseKind::Syllables:
+            StartSyllables(exercise.code);
             break;
-        case kCodeFigures:
-            mnuCryptFiguresClick();
-            break;
-        case kCodeSymbols:
-            mnuCryptSymbolsClick();
-            break;
-        case kCodeSyllablesTwo:
-            mnuSlogTwoClick();
-            break;
-        case kCodeSyllablesCloseThree:
-            mnuSlogCloseThreeClick();
-            break;
-        case kCodeSyllablesOpenThree:
-            mnuSlogOpenThreeClick();
-            break;
-        case kCodeWordLine:
+        case ExerciseKind::Words:
             mnuTypeRandWordsClick();
-            break;
-        case kCodeHardLetters:
-            mnuHardLettersClick();
-            break;
-        default:
-            mnuCryptABCsmallClick();
             break;
     }
 }
@@ -417,27 +392,35 @@ void TForm1::mnuHardLettersClick() {
 }
 
 void TForm1::mnuSlogTwoClick() {
-    StartSyllables("Ex/1.dat");
+    StartSyllables(kCodeSyllablesTwo);
 }
 void TForm1::mnuSlogCloseThreeClick() {
-    StartSyllables("Ex/2.dat");
+    StartSyllables(kCodeSyllablesCloseThree);
 }
 void TForm1::mnuSlogOpenThreeClick() {
-    StartSyllables("Ex/3.dat");
+    StartSyllables(kCodeSyllablesOpenThree);
 }
 
-void TForm1::StartSyllables(const char* file_name) {
+void TForm1::StartSyllables(std::uint8_t code) {
     if (building_) {
         return;  // held off until the build has ended
     }
-    const QString path = ReadPathIn(app_dir_, file_name);
+    const QString path = ReadPathIn(app_dir_, ExerciseFile(ExerciseFor(code), Language::Russian));
     OpenWordFile(path);
-    // Syllables are Russian: this switches the language when English is active.
-    mnuLangRusClick();
-    // The restart inside the switch may have opened another file.
-    if (!state_.WordFile.IsOpen() ||
-        state_.WordFile.Path() != QFile::encodeName(path).toStdString()) {
-        OpenWordFile(path);
+    // Syllables are Russian: the language switches when English is active.
+    if (CurrentLanguage() == Language::English) {
+        if (state_.ExerciseCode == code) {
+            // This very exercise stored (start-up): restarting it would run this command twice.
+            SetLanguageMarks(Language::Russian);
+            RecommendLineFont();
+        } else {
+            SwitchLanguage(Language::Russian);
+            // The restart inside the switch may have opened another file.
+            if (!state_.WordFile.IsOpen() ||
+                state_.WordFile.Path() != QFile::encodeName(path).toStdString()) {
+                OpenWordFile(path);
+            }
+        }
     }
     MakeWordLine();
     ResetStatistics();
@@ -448,8 +431,8 @@ void TForm1::mnuTypeRandWordsClick() {
         return;  // held off until the build has ended
     }
     state_.SentenceStart = true;
-    const QString path = ReadPathIn(
-        app_dir_, CurrentLanguage() == Language::Russian ? "Ex/BaseRus.dat" : "Ex/BaseEng.dat");
+    const QString path =
+        ReadPathIn(app_dir_, ExerciseFile(ExerciseFor(kCodeWordLine), CurrentLanguage()));
     if (!QFileInfo::exists(path)) {
         mnuLoadFromFileClick();
         return;
@@ -461,13 +444,8 @@ void TForm1::mnuTypeRandWordsClick() {
 
 namespace {
 
-// A builder's message as the user sees it: the text, then the file on a line of its own.
 QString MessageText(const BuildMessage& message) {
-    QString text = ToQ(message.text);
-    if (!message.path.empty()) {
-        text += QStringLiteral("\n\r") + QFile::decodeName(QByteArray::fromStdString(message.path));
-    }
-    return text;
+    return QString::fromStdString(message.Shown());
 }
 
 // Shows a build's progress and lets waiting window events run between lines: at most every
@@ -624,31 +602,29 @@ void TForm1::ResetStatistics() {
 }
 
 void TForm1::mnuLangRusClick() {
+    SwitchLanguage(Language::Russian);
+}
+
+void TForm1::mnuLangEngClick() {
+    SwitchLanguage(Language::English);
+}
+
+void TForm1::SwitchLanguage(Language language) {
     if (building_) {
         return;  // held off until the build has ended
     }
-    if (mnuLangRus->isChecked()) {
+    if (CurrentLanguage() == language) {
         return;
     }
-    mnuLangRus->setChecked(true);
-    mnuLangEng->setChecked(!mnuLangEng->isChecked());
-    ActivateKeyboardLayout();
+    SetLanguageMarks(language);
     ResumeExercise();
     ResetStatistics();
 }
 
-void TForm1::mnuLangEngClick() {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
-    if (mnuLangEng->isChecked()) {
-        return;
-    }
-    mnuLangRus->setChecked(!mnuLangRus->isChecked());
-    mnuLangEng->setChecked(!mnuLangEng->isChecked());
+void TForm1::SetLanguageMarks(Language language) {
+    mnuLangRus->setChecked(language == Language::Russian);
+    mnuLangEng->setChecked(language == Language::English);
     ActivateKeyboardLayout();
-    ResumeExercise();
-    ResetStatistics();
 }
 
 void TForm1::mnuChooseFontClick() {

@@ -1,6 +1,16 @@
 #pragma once
 // The main window: the practice line, the four statistics labels and the menu. It holds the
 // practice state and turns each event into calls on core, then shows the result.
+//
+// Its parts keep the names the program has always had:
+//   Edit1        the practice line; typed characters are checked against it
+//   Label1       letters typed since the exercise started
+//   Label2       errors
+//   Label3       errors in percent of the letters
+//   Label4       speed in letters a minute, over the last timer interval
+//   Timer1       ticks every five seconds and refreshes Label4
+//   FontDialog1  the choice of the line's font
+//   mnu...Click  the menu commands; the exercises behind them are in core/catalogue.h
 
 #include <QMainWindow>
 #include <QRect>
@@ -111,10 +121,8 @@ class TForm1 : public QMainWindow {
     bool Run(void (TForm1::*command)());
     // Writes the user's settings; false when the file could not be written.
     bool FormClose();
-    QString SettingsPath() const;
     // The practice history lives beside the settings.
     void OpenHistory();
-    QString HelpFile() const;
     void ActivateKeyboardLayout();
     void ShowKeystrokeCounts(Keystroke result);
     void MakeNextLine();
@@ -122,10 +130,14 @@ class TForm1 : public QMainWindow {
     void BuildControls();
     void ApplyLineColours();
     void ResumeExercise();
+    void RecommendLineFont();
+    void RestartExercise();
+    void SwitchLanguage(Language language);
+    void SetLanguageMarks(Language language);
     void StartCharExercise(std::uint8_t code);
     void MakeCharLine();
     void MakeWordLine();
-    void StartSyllables(const char* file_name);
+    void StartSyllables(std::uint8_t code);
     void OpenWordFile(const QString& path);
     void ShowLine();
     void ResetStatistics();

@@ -97,7 +97,7 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
 }
 
 struct Notice {
-    std::string text;  // joined
+    std::string text;  // as the user reads it, UTF-8
     NoticeStyle style;
     std::string reason;
 };
@@ -113,7 +113,7 @@ class RecordingProgress : public BuildProgress {
         }
     }
     void Notice(const BuildMessage& message, NoticeStyle style) override {
-        notices.push_back({message.Joined(), style, message.reason});
+        notices.push_back({message.Shown(), style, message.reason});
     }
 
     std::vector<BuildGauge> stages;
@@ -172,7 +172,7 @@ class BuildFromText : public BuilderTest, public testing::WithParamInterface<Tex
 
 TEST_P(BuildFromText, GivesTheseRecords) {
     const BuildOutcome outcome = Build(GetParam().text, GetParam().language);
-    ASSERT_EQ(outcome.status, BuildStatus::Done) << cp1251::ToUtf8(outcome.message.Joined());
+    ASSERT_EQ(outcome.status, BuildStatus::Done) << outcome.message.Shown();
     EXPECT_EQ(ReadBase(Files(GetParam().language).base), GetParam().words);
 }
 
@@ -317,11 +317,11 @@ TEST_P(EndingFailure, ShowsTheMessageAndChangesNothing) {
 
     ASSERT_EQ(outcome.status, BuildStatus::Failed);
     const std::string reason = cp1251::ToUtf8(outcome.message.reason);
-    EXPECT_EQ(cp1251::ToUtf8(outcome.message.Joined()), GetParam().message(files)) << reason;
+    EXPECT_EQ(outcome.message.Shown(), GetParam().message(files)) << reason;
     EXPECT_EQ(reason, GetParam().reason);
     std::vector<std::string> notices;
     for (const auto& n : progress_.notices) {
-        notices.push_back(cp1251::ToUtf8(n.text));
+        notices.push_back(n.text);
     }
     std::vector<std::string> expected_notices;
     for (const auto& n : GetParam().notices) {
@@ -470,12 +470,12 @@ TEST_P(GoingOnFailure, ShowsTheNoticeAndBuildsTheBase) {
 
     const BuildOutcome outcome = BuildWordBase(state_, Language::Russian, files, progress_);
 
-    ASSERT_EQ(outcome.status, BuildStatus::Done) << cp1251::ToUtf8(outcome.message.Joined());
+    ASSERT_EQ(outcome.status, BuildStatus::Done) << outcome.message.Shown();
     ASSERT_EQ(progress_.notices.size(), 1u);
     const Notice expected = GetParam().notice(files);
     const Notice& got = progress_.notices[0];
     EXPECT_EQ(got.style, expected.style);
-    EXPECT_EQ(cp1251::ToUtf8(got.text), expected.text) << cp1251::ToUtf8(got.reason);
+    EXPECT_EQ(got.text, expected.text) << cp1251::ToUtf8(got.reason);
     EXPECT_EQ(cp1251::ToUtf8(got.reason), expected.reason);
     EXPECT_EQ(ReadBase(files.base),
               (std::vector<std::string>{W("дом"), W("кот"), W("сад"), W("лес")}));
@@ -808,7 +808,7 @@ TEST_P(BackupCopy, ReplacesTheDestinationWholeOrNotAtAll) {
         EXPECT_TRUE(shown.empty());
     } else {
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(cp1251::ToUtf8(shown[0].Joined()), GetParam().message + dest);
+        EXPECT_EQ(shown[0].Shown(), GetParam().message + dest);
         EXPECT_EQ(cp1251::ToUtf8(shown[0].reason), GetParam().reason);
     }
     EXPECT_FALSE(fs::is_symlink(dest));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mystring.h"
 #include "core/random.h"
+#include "core/wordtext.h"
 #include "tests/core/test_support.h"
 
 namespace {

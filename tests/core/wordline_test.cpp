@@ -16,7 +16,7 @@
 
 #include "core/cp1251.h"
 #include "core/ioerror.h"
-#include "core/mystring.h"
+#include "core/wordtext.h"
 #include "tests/core/test_support.h"
 
 namespace {

@@ -161,7 +161,7 @@ class BuilderTest : public uitest::MainWindowCase {
         form_->mnuTypeRandWords->trigger();
         QCOMPARE(title, expected_title);
         QCOMPARE(form_->Edit1->text(), line);
-        QCOMPARE(int(form_->State().ExerciseCode), 3);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeFigures));
         QVERIFY(form_->State().SentenceStart);
         QVERIFY(!QFile::exists(app_ + "Ex/BaseRus.dat"));
     }
@@ -174,7 +174,7 @@ class BuilderTest : public uitest::MainWindowCase {
         form_->mnuLoadFromFile->trigger();
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"),
                  QStringList({"ёлка", "кто-то", "переход", "кот", "кот"}));
-        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeWordLine));
         QCOMPARE(form_->State().CursorPos, 1);
         for (const QString& w : form_->Edit1->text().split(u' ')) {
             QVERIFY2(QStringList(
@@ -259,7 +259,7 @@ class BuilderTest : public uitest::MainWindowCase {
         QCOMPARE(*after_commands, *after_typing);
         QVERIFY(close_refused);
         QVERIFY(form_->mnuLangRus->isChecked());
-        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeWordLine));
         QCOMPARE(form_->State().LetterCount, 0u);
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat").size(), 9000);
         // The close asked for during the build happens once it has ended.
@@ -464,7 +464,7 @@ class BuilderTest : public uitest::MainWindowCase {
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::NoIcon});
         QCOMPARE(boxes.button_counts, QList<int>{1});
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList({"дом", "кот"}));
-        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeWordLine));
     }
 };
 

@@ -68,7 +68,7 @@ class ExercisesTest : public uitest::MainWindowCase {
         QVERIFY(form_->mnuLangRus->isChecked());
         QVERIFY(!form_->mnuLangEng->isChecked());
         QCOMPARE(form_->ActiveLayout(), KeyboardLayout::Russian);
-        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeWordLine));
         QCOMPARE(form_->State().CursorPos, 1);
         QCOMPARE(form_->Label2->text(), QStringLiteral("Всего ошибок: 0"));
         const QStringList syllables = uitest::ReadRecords(app_ + "Ex/" + file);
@@ -85,7 +85,7 @@ class ExercisesTest : public uitest::MainWindowCase {
         form_->mnuSlogTwo->trigger();
         QCoreApplication::processEvents();
         QVERIFY(boxes.texts.isEmpty());
-        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeWordLine));
     }
 
     void randomWordsOfTheActiveLanguage_data() {
@@ -101,7 +101,7 @@ class ExercisesTest : public uitest::MainWindowCase {
             form_->mnuLangEng->trigger();
         }
         form_->mnuTypeRandWords->trigger();
-        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeWordLine));
         QVERIFY(form_->State().SentenceStart);
         for (const QString& w : form_->Edit1->text().split(u' ')) {
             QVERIFY2(words.contains(w), qPrintable(w));
@@ -112,7 +112,7 @@ class ExercisesTest : public uitest::MainWindowCase {
         } else {
             form_->mnuLangEng->trigger();
         }
-        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeWordLine));
         QVERIFY(!words.contains(form_->Edit1->text().split(u' ').front()));
     }
 
@@ -133,7 +133,7 @@ class ExercisesTest : public uitest::MainWindowCase {
             form.mnuLangEng->trigger();
         }
         form.mnuTypeRandWords->trigger();
-        QCOMPARE(int(form.State().ExerciseCode), 8);
+        QCOMPARE(int(form.State().ExerciseCode), int(kCodeWordLine));
         const QStringList words = form.Edit1->text().split(u' ');
         QVERIFY(words.size() >= 5);
         for (const QString& w : words) {
@@ -150,7 +150,7 @@ class ExercisesTest : public uitest::MainWindowCase {
         for (QChar c : line) {
             TypeChar(form_, c);
         }
-        QCOMPARE(int(form_->State().ExerciseCode), 8);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeWordLine));
         QCOMPARE(form_->State().CursorPos, 1);
         for (const QString& w : form_->Edit1->text().split(u' ')) {
             QVERIFY2(QStringList({"кот", "дом", "лес"}).contains(w), qPrintable(w));
@@ -255,7 +255,7 @@ class ExercisesTest : public uitest::MainWindowCase {
         }
         // Cancelled or not, the exercise starts again in the new language.
         QCOMPARE(form_->LineFace(), face);
-        QCOMPARE(int(form_->State().ExerciseCode), 2);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeVowels));
         for (QChar c : form_->Edit1->text()) {
             QVERIFY(c == u' ' || QStringLiteral("aeijoquy").contains(c));
         }

@@ -199,7 +199,7 @@ class StartupTest : public uitest::MainWindowCase {
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_));
         form_->mnuCryptFigures->trigger();
-        QCOMPARE(int(form_->State().ExerciseCode), 3);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeFigures));
         QVERIFY(!form_->Edit1->text().isEmpty());
         QCOMPARE(boxes.texts.size(), 1);
     }

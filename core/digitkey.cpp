@@ -1,4 +1,4 @@
-#include "core/myunit.h"
+#include "core/digitkey.h"
 
 char DigitKeyFilter(char key) {
     if ((key >= '0' && key <= '9') || key == '\b') {

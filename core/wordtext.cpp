@@ -1,4 +1,4 @@
-#include "core/mystring.h"
+#include "core/wordtext.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "core/mystring.h"
-#include "core/myunit.h"
+#include "core/wordtext.h"
+#include "core/digitkey.h"
 
 #include <gtest/gtest.h>
 
