@@ -277,6 +277,9 @@ void WriteUpdated(const ByteSource& source, const SectionScan& scan, std::string
 ByteSource MemorySource(std::string_view bytes) {
     return [bytes](char* data, std::size_t size) mutable {
         const std::size_t n = std::min(size, bytes.size());
+        if (n == 0) {
+            return n;  // an empty view may have no data pointer at all
+        }
         std::memcpy(data, bytes.data(), n);
         bytes.remove_prefix(n);
         return n;
