@@ -26,8 +26,6 @@ static_assert(std::size(kExercises) == kCodeUnknown);
 // The hard letters draw from the small letters, weighted by the user's recent errors.
 constexpr Exercise kHardLetters{kCodeHardLetters, Characters, &RusABCsmall,
                                 &EngABCsmall,     nullptr,    nullptr};
-// What the unknown code is of itself: nothing to draw from (it resumes as the small letters).
-constexpr Exercise kNoExercise{kCodeUnknown, Words, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -40,10 +38,9 @@ const Exercise& ExerciseFor(std::uint8_t code) {
 
 const CharClass& CharClassFor(std::uint8_t code, Language language) {
     static constexpr CharClass kNone;
-    const Exercise& exercise = code == kCodeHardLetters       ? kHardLetters
-                               : code < std::size(kExercises) ? kExercises[code]
-                                                              : kNoExercise;
-    if (exercise.kind != Characters) {
+    const Exercise& exercise = ExerciseFor(code);
+    // A code that only resumes as another exercise (the unknown one) has no class of its own.
+    if (exercise.code != code || exercise.kind != Characters) {
         return kNone;
     }
     return language == Language::Russian ? *exercise.russian_class : *exercise.english_class;
