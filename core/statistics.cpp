@@ -1,6 +1,7 @@
 #include "core/statistics.h"
 
-#include <charconv>
+#include <clocale>
+#include <cstdio>
 
 #include "core/cp1251.h"
 
@@ -56,10 +57,15 @@ std::optional<std::string> ErrorPercentText(std::uint64_t letters, std::uint64_t
 std::string SpeedText(std::int32_t speed_count, int interval_ms, char separator) {
     const std::int64_t per_minute = std::int64_t{speed_count} * 60;
     const double v = static_cast<double>(per_minute) / (interval_ms / 1000.0);
+    // Fifteen significant digits, printf's "%.15g" in the C locale, whatever locale the
+    // program runs in: the separator is put in below. (std::to_chars gives the same digits,
+    // but its tables cost the program's start-up some hundred kilobytes of memory.)
+    static const locale_t c_numbers = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+    const locale_t previous = uselocale(c_numbers);
     char buffer[64];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 15);
-    std::string number(buffer, ec == std::errc() ? end : buffer);
+    std::snprintf(buffer, sizeof buffer, "%.15g", v);
+    uselocale(previous);
+    std::string number(buffer);
     for (char& c : number) {
         if (c == '.') {
             c = separator;
