@@ -28,6 +28,7 @@ else()
 endif()
 
 install(TARGETS Kalvexo RUNTIME DESTINATION ${KALVEXO_INSTALL_DIR})
+install(TARGETS KalvexoSuccess LIBRARY DESTINATION ${KALVEXO_INSTALL_DIR})
 install(FILES
         ${KALVEXO_APP_DIR}/click.wav
         ${KALVEXO_APP_DIR}/error.wav

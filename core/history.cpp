@@ -1,6 +1,5 @@
 #include "core/history.h"
 
-#include <sqlite3.h>
 #include <time.h>
 
 #include <algorithm>
@@ -11,6 +10,14 @@
 #include "core/charline.h"
 #include "core/cp1251.h"
 #include "core/ioerror.h"
+#include "core/sqlitelib.h"
+
+namespace {
+
+// The loaded library; set by History::Open, the only way to a History.
+const SqliteLibrary* sqlite = nullptr;
+
+}  // namespace
 
 // ---- One line's counts ----
 
@@ -257,7 +264,7 @@ HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
     switch (code & 0xFF) {
         case SQLITE_CANTOPEN:
             error.Fault = HistoryFault::CannotOpen;
-            if (const int errnum = db ? sqlite3_system_errno(db) : 0; errnum != 0) {
+            if (const int errnum = db ? sqlite->sqlite3_system_errno(db) : 0; errnum != 0) {
                 error.Reason = SystemReason(errnum);
                 return error;
             }
@@ -284,7 +291,7 @@ HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
             break;
         case SQLITE_IOERR:
             error.Fault = HistoryFault::Other;
-            if (const int errnum = db ? sqlite3_system_errno(db) : 0; errnum != 0) {
+            if (const int errnum = db ? sqlite->sqlite3_system_errno(db) : 0; errnum != 0) {
                 error.Reason = SystemReason(errnum);
                 return error;
             }
@@ -292,7 +299,7 @@ HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
             break;
         default:
             error.Fault = HistoryFault::Other;
-            error.Reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+            error.Reason = db ? sqlite->sqlite3_errmsg(db) : sqlite->sqlite3_errstr(code);
             return error;
     }
     error.Reason = cp1251::FromUtf8(reason);
@@ -327,18 +334,18 @@ static_assert(std::size(kMigrations) == History::kSchemaVersion);
 class Statement {
   public:
     Statement() = default;
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() { sqlite->sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     int Prepare(sqlite3* db, const char* sql) {
-        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+        return sqlite->sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
     }
     sqlite3_stmt* operator*() const { return stmt_; }
     // Makes the statement ready for the next run.
     sqlite3_stmt* Fresh() const {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
+        sqlite->sqlite3_reset(stmt_);
+        sqlite->sqlite3_clear_bindings(stmt_);
         return stmt_;
     }
 
@@ -353,9 +360,11 @@ struct History::Db {
     sqlite3* db = nullptr;
     Statement insert_line, insert_char, insert_miss, add_day;
     // The connection closes once the statements, destroyed after this body, are finalized.
-    ~Db() { sqlite3_close_v2(db); }
+    ~Db() { sqlite->sqlite3_close_v2(db); }
     HistoryError Error(int code) const { return ErrorFrom(db, code, path); }
-    int Exec(const char* sql) const { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    int Exec(const char* sql) const {
+        return sqlite->sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
 };
 
 History::History(std::unique_ptr<Db> db) : db_(std::move(db)) {}
@@ -365,24 +374,25 @@ namespace {
 
 // Brings the file to the current schema inside one write transaction.
 int Migrate(sqlite3* db, int& too_new) {
-    int rc =
-        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL);",
-                     nullptr, nullptr, nullptr);
+    int rc = sqlite->sqlite3_exec(
+        db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL);", nullptr,
+        nullptr, nullptr);
     if (rc != SQLITE_OK) {
         return rc;
     }
     int version = 0;
     sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT MAX(version) FROM schema_version;", -1, &stmt, nullptr);
+    rc = sqlite->sqlite3_prepare_v2(db, "SELECT MAX(version) FROM schema_version;", -1, &stmt,
+                                    nullptr);
     if (rc != SQLITE_OK) {
         return rc;
     }
-    rc = sqlite3_step(stmt);
+    rc = sqlite->sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
-        version = sqlite3_column_int(stmt, 0);
+        version = sqlite->sqlite3_column_int(stmt, 0);
         rc = SQLITE_OK;
     }
-    sqlite3_finalize(stmt);
+    sqlite->sqlite3_finalize(stmt);
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -391,7 +401,7 @@ int Migrate(sqlite3* db, int& too_new) {
         return SQLITE_OK;
     }
     for (int v = version; v < History::kSchemaVersion; ++v) {
-        rc = sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr);
+        rc = sqlite->sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             return rc;
         }
@@ -399,7 +409,7 @@ int Migrate(sqlite3* db, int& too_new) {
     if (version != History::kSchemaVersion) {
         const std::string set = "DELETE FROM schema_version; INSERT INTO schema_version VALUES(" +
                                 std::to_string(History::kSchemaVersion) + ");";
-        rc = sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr);
+        rc = sqlite->sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr);
     }
     return rc;
 }
@@ -407,16 +417,23 @@ int Migrate(sqlite3* db, int& too_new) {
 }  // namespace
 
 History::Opened History::Open(const std::string& path) {
+    std::string reason;
+    sqlite = LoadSqlite(reason);
+    if (!sqlite) {
+        return {nullptr, HistoryError{HistoryFault::CannotOpen, path,
+                                      cp1251::FromUtf8("Не удалось загрузить библиотеку SQLite: ") +
+                                          reason}};
+    }
     auto db = std::make_unique<Db>();
     db->path = path;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite->sqlite3_open_v2(
+        path.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        nullptr);
     if (rc != SQLITE_OK) {
         return {nullptr, db->Error(rc)};
     }
-    sqlite3_extended_result_codes(db->db, 1);
-    if (sqlite3_db_readonly(db->db, "main") == 1) {
+    sqlite->sqlite3_extended_result_codes(db->db, 1);
+    if (sqlite->sqlite3_db_readonly(db->db, "main") == 1) {
         return {nullptr, db->Error(SQLITE_READONLY)};
     }
     // One copy of the program at a time: the file stays locked while it is open, and a second
@@ -469,7 +486,7 @@ History::Opened History::Open(const std::string& path) {
 namespace {
 
 int StepDone(sqlite3_stmt* stmt) {
-    const int rc = sqlite3_step(stmt);
+    const int rc = sqlite->sqlite3_step(stmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -488,47 +505,47 @@ std::optional<HistoryError> History::Record(const LineTally& line) {
     const int language = LanguageNumber(line.Lang);
     if (rc == SQLITE_OK) {
         sqlite3_stmt* s = db_->insert_line.Fresh();
-        sqlite3_bind_int64(s, 1, line.When);
-        sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(s, 3, language);
-        sqlite3_bind_int(s, 4, line.Exercise);
-        sqlite3_bind_int64(s, 5, line.Keystrokes);
-        sqlite3_bind_int64(s, 6, line.Errors);
-        sqlite3_bind_double(s, 7, line.Seconds());
-        sqlite3_bind_int(s, 8, line.Ending == LineTally::End::Finished);
+        sqlite->sqlite3_bind_int64(s, 1, line.When);
+        sqlite->sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite->sqlite3_bind_int(s, 3, language);
+        sqlite->sqlite3_bind_int(s, 4, line.Exercise);
+        sqlite->sqlite3_bind_int64(s, 5, line.Keystrokes);
+        sqlite->sqlite3_bind_int64(s, 6, line.Errors);
+        sqlite->sqlite3_bind_double(s, 7, line.Seconds());
+        sqlite->sqlite3_bind_int(s, 8, line.Ending == LineTally::End::Finished);
         rc = StepDone(s);
     }
-    const sqlite3_int64 id = sqlite3_last_insert_rowid(db_->db);
+    const sqlite3_int64 id = sqlite->sqlite3_last_insert_rowid(db_->db);
     for (int c = 0; c < 256 && rc == SQLITE_OK; ++c) {
         if (line.Asked[c] == 0) {
             continue;
         }
         sqlite3_stmt* s = db_->insert_char.Fresh();
-        sqlite3_bind_int64(s, 1, id);
-        sqlite3_bind_int(s, 2, language);
-        sqlite3_bind_int(s, 3, c);
-        sqlite3_bind_int64(s, 4, line.Asked[c]);
-        sqlite3_bind_int64(s, 5, line.Missed[c]);
+        sqlite->sqlite3_bind_int64(s, 1, id);
+        sqlite->sqlite3_bind_int(s, 2, language);
+        sqlite->sqlite3_bind_int(s, 3, c);
+        sqlite->sqlite3_bind_int64(s, 4, line.Asked[c]);
+        sqlite->sqlite3_bind_int64(s, 5, line.Missed[c]);
         rc = StepDone(s);
     }
     for (auto it = line.Instead.begin(); it != line.Instead.end() && rc == SQLITE_OK; ++it) {
         sqlite3_stmt* s = db_->insert_miss.Fresh();
-        sqlite3_bind_int64(s, 1, id);
-        sqlite3_bind_int(s, 2, it->first >> 8);
-        sqlite3_bind_int(s, 3, it->first & 0xFF);
-        sqlite3_bind_int64(s, 4, it->second);
+        sqlite->sqlite3_bind_int64(s, 1, id);
+        sqlite->sqlite3_bind_int(s, 2, it->first >> 8);
+        sqlite->sqlite3_bind_int(s, 3, it->first & 0xFF);
+        sqlite->sqlite3_bind_int64(s, 4, it->second);
         rc = StepDone(s);
     }
     if (rc == SQLITE_OK) {
         DayTotals totals;
         AddToDay(totals, line);
         sqlite3_stmt* s = db_->add_day.Fresh();
-        sqlite3_bind_int(s, 1, language);
-        sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(totals.Keystrokes));
-        sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(totals.Errors));
-        sqlite3_bind_double(s, 5, totals.Seconds);
-        sqlite3_bind_double(s, 6, totals.BestSpeed);
+        sqlite->sqlite3_bind_int(s, 1, language);
+        sqlite->sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite->sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(totals.Keystrokes));
+        sqlite->sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(totals.Errors));
+        sqlite->sqlite3_bind_double(s, 5, totals.Seconds);
+        sqlite->sqlite3_bind_double(s, 6, totals.BestSpeed);
         rc = StepDone(s);
     }
     if (rc == SQLITE_OK) {
@@ -550,15 +567,15 @@ std::optional<HistoryError> History::Days(Language language, std::vector<DayTota
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    sqlite3_bind_int(*q, 1, LanguageNumber(language));
+    sqlite->sqlite3_bind_int(*q, 1, LanguageNumber(language));
     out.clear();
-    while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+    while ((rc = sqlite->sqlite3_step(*q)) == SQLITE_ROW) {
         DayTotals day;
-        day.Day = reinterpret_cast<const char*>(sqlite3_column_text(*q, 0));
-        day.Keystrokes = static_cast<std::uint64_t>(sqlite3_column_int64(*q, 1));
-        day.Errors = static_cast<std::uint64_t>(sqlite3_column_int64(*q, 2));
-        day.Seconds = sqlite3_column_double(*q, 3);
-        day.BestSpeed = sqlite3_column_double(*q, 4);
+        day.Day = reinterpret_cast<const char*>(sqlite->sqlite3_column_text(*q, 0));
+        day.Keystrokes = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 1));
+        day.Errors = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 2));
+        day.Seconds = sqlite->sqlite3_column_double(*q, 3);
+        day.BestSpeed = sqlite->sqlite3_column_double(*q, 4);
         out.push_back(std::move(day));
     }
     return rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
@@ -573,12 +590,12 @@ std::optional<HistoryError> History::RecentKeys(Language language, std::uint32_t
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    sqlite3_bind_int(*lines, 1, LanguageNumber(language));
+    sqlite->sqlite3_bind_int(*lines, 1, LanguageNumber(language));
     std::vector<sqlite3_int64> ids;
     std::uint64_t taken = 0;
-    while (taken < keystrokes && (rc = sqlite3_step(*lines)) == SQLITE_ROW) {
-        ids.push_back(sqlite3_column_int64(*lines, 0));
-        out.push_back({static_cast<std::uint32_t>(sqlite3_column_int64(*lines, 1)), {}});
+    while (taken < keystrokes && (rc = sqlite->sqlite3_step(*lines)) == SQLITE_ROW) {
+        ids.push_back(sqlite->sqlite3_column_int64(*lines, 0));
+        out.push_back({static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*lines, 1)), {}});
         taken += out.back().Keystrokes;
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
@@ -594,19 +611,20 @@ std::optional<HistoryError> History::RecentKeys(Language language, std::uint32_t
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    sqlite3_bind_int64(*chars, 1, ids.back());
+    sqlite->sqlite3_bind_int64(*chars, 1, ids.back());
     std::size_t at = 0;
-    while ((rc = sqlite3_step(*chars)) == SQLITE_ROW) {
-        const sqlite3_int64 id = sqlite3_column_int64(*chars, 0);
+    while ((rc = sqlite->sqlite3_step(*chars)) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite->sqlite3_column_int64(*chars, 0);
         while (at < ids.size() && ids[at] > id) {
             ++at;
         }
         if (at == ids.size() || ids[at] != id) {
             continue;  // a line of the other language
         }
-        out[at].Chars.push_back({static_cast<std::uint8_t>(sqlite3_column_int(*chars, 1)),
-                                 {static_cast<std::uint32_t>(sqlite3_column_int64(*chars, 2)),
-                                  static_cast<std::uint32_t>(sqlite3_column_int64(*chars, 3))}});
+        out[at].Chars.push_back(
+            {static_cast<std::uint8_t>(sqlite->sqlite3_column_int(*chars, 1)),
+             {static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*chars, 2)),
+              static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*chars, 3))}});
     }
     return rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
 }
@@ -626,13 +644,14 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
             continue;
         }
         sqlite3_stmt* s = q.Fresh();
-        sqlite3_bind_int(s, 1, LanguageNumber(language));
-        sqlite3_bind_int(s, 2, c);
+        sqlite->sqlite3_bind_int(s, 1, LanguageNumber(language));
+        sqlite->sqlite3_bind_int(s, 2, c);
         std::vector<CharCounts> newest_first;
         std::uint32_t asked = 0;
-        while (asked < LetterHistory::kWindow && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-            newest_first.push_back({static_cast<std::uint32_t>(sqlite3_column_int64(s, 0)),
-                                    static_cast<std::uint32_t>(sqlite3_column_int64(s, 1))});
+        while (asked < LetterHistory::kWindow && (rc = sqlite->sqlite3_step(s)) == SQLITE_ROW) {
+            newest_first.push_back(
+                {static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(s, 0)),
+                 static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(s, 1))});
             asked += newest_first.back().Asked;
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -646,8 +665,8 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
 }
 
 std::optional<HistoryError> History::Checkpoint() {
-    const int rc =
-        sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite->sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                     nullptr, nullptr);
     return rc == SQLITE_OK ? std::nullopt : std::optional(db_->Error(rc));
 }
 

@@ -31,36 +31,43 @@ QString DamagedQuestion(const HistoryError& error) {
 
 }  // namespace
 
-void PracticeRecorder::Open(const QString& path) {
-    const std::string native = QFile::encodeName(path).toStdString();
+History* PracticeRecorder::Database() {
+    if (history_ || failed_) {
+        return history_.get();
+    }
+    // A damaged file is moved aside only when the user agrees.
+    const std::string native = QFile::encodeName(path_).toStdString();
     History::Opened opened = History::Open(native);
     if (opened.error && opened.error->Fault == HistoryFault::Corrupt) {
         if (AskOkCancel(DamagedQuestion(*opened.error), window_) != Answer::Ok) {
-            return;  // the user has been told; no history this run
+            failed_ = true;  // the user has been told; no history this run
+            return nullptr;
         }
         std::string moved;
         if (auto error = History::MoveAside(native, moved)) {
             Fail(*error);
-            return;
+            return nullptr;
         }
         opened = History::Open(native);
     }
     if (opened.error) {
         Fail(*opened.error);
-        return;
+        return nullptr;
     }
     history_ = std::move(opened.history);
+    return history_.get();
 }
 
 void PracticeRecorder::Fail(const HistoryError& error) {
     history_.reset();
+    failed_ = true;
     letters_language_.reset();
     ShowErrorBox(ToQ(HistoryErrorText(error)), window_);
 }
 
 void PracticeRecorder::Keystroke(Language language, std::uint8_t exercise, std::uint8_t expected,
                                  std::optional<std::uint8_t> typed, ::Keystroke result) {
-    if (result == ::Keystroke::Ignored || !history_) {
+    if (result == ::Keystroke::Ignored || failed_) {
         return;
     }
     if (line_.Empty()) {
@@ -75,7 +82,7 @@ void PracticeRecorder::Keystroke(Language language, std::uint8_t exercise, std::
 
 void PracticeRecorder::LineLeft() {
     Write(LineTally::End::Unfinished);
-    if (history_) {
+    if (history_) {  // never opened: nothing to fold back
         if (auto error = history_->Checkpoint()) {
             Fail(*error);
         }
@@ -85,12 +92,16 @@ void PracticeRecorder::LineLeft() {
 void PracticeRecorder::Write(LineTally::End ending) {
     LineTally line = std::move(line_);
     line_ = LineTally();
-    if (line.Empty() || !history_) {
+    if (line.Empty()) {
+        return;
+    }
+    History* history = Database();
+    if (!history) {
         return;
     }
     line.Ending = ending;
     line.When = static_cast<std::int64_t>(std::time(nullptr));
-    if (auto error = history_->Record(line)) {
+    if (auto error = history->Record(line)) {
         Fail(*error);
         return;
     }
@@ -101,11 +112,12 @@ void PracticeRecorder::Write(LineTally::End ending) {
 
 std::optional<std::array<std::uint32_t, 256>> PracticeRecorder::LetterWeights(
     Language language, const CharClass& letters) {
-    if (!history_) {
+    History* history = Database();
+    if (!history) {
         return std::nullopt;
     }
     if (letters_language_ != language) {
-        if (auto error = history_->RecentLetters(language, letters, letters_)) {
+        if (auto error = history->RecentLetters(language, letters, letters_)) {
             Fail(*error);
             return std::nullopt;
         }
@@ -118,12 +130,13 @@ std::optional<std::array<std::uint32_t, 256>> PracticeRecorder::LetterWeights(
 }
 
 std::optional<ProgressData> PracticeRecorder::Progress(Language language) {
-    if (!history_) {
+    History* history = Database();
+    if (!history) {
         return std::nullopt;
     }
     ProgressData progress;
     if (auto error =
-            LoadProgress(*history_, language,
+            LoadProgress(*history, language,
                          LocalDay(static_cast<std::int64_t>(std::time(nullptr))), progress)) {
         Fail(*error);
         return std::nullopt;

@@ -1,7 +1,9 @@
 #pragma once
 // The main window's link to the practice history: counts each compared keystroke in memory,
 // writes a line when it ends, and keeps the letter counts the "hard letters" lines draw by.
-// A failing history file is reported once; the program then goes on without a history.
+// The file is opened when it is first needed (the end of the first line, the hard letters, the
+// progress window), so a run that records nothing never loads the database. A failing history
+// file is reported once; the program then goes on without a history.
 
 #include <QString>
 
@@ -18,10 +20,12 @@ class PracticeRecorder {
   public:
     explicit PracticeRecorder(QWidget* window) : window_(window) {}
 
-    // Opens the history file; a damaged one is moved aside only when the user agrees.
-    void Open(const QString& path);
-    bool Available() const { return history_ != nullptr; }
-    History* Database() { return history_.get(); }
+    // Names the history file, opened at its first use.
+    void SetFile(const QString& path) { path_ = path; }
+    // False once the file has failed: the rest of the run goes without a history.
+    bool Available() const { return !failed_; }
+    // The open history, opening it now if need be; null without a history.
+    History* Database();
 
     // One compared keystroke of the line at hand. A finished line is written at once.
     void Keystroke(Language language, std::uint8_t exercise, std::uint8_t expected,
@@ -44,7 +48,9 @@ class PracticeRecorder {
     void Write(LineTally::End ending);
 
     QWidget* window_;
+    QString path_;
     std::unique_ptr<History> history_;
+    bool failed_ = false;
     LineTally line_;
     // Letter counts of one language, loaded when first needed and kept up to date.
     std::optional<Language> letters_language_;

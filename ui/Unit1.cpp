@@ -39,7 +39,7 @@
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
 #include "ui/ProgressUnit.h"
-#include "ui/SuccessUnit.h"
+#include "ui/SuccessModule.h"
 
 namespace {
 
@@ -245,7 +245,7 @@ void TForm1::FormCreate() {
     // step in the state of that moment.
     random_.SeedFromClock();
     Run(&TForm1::ReadUserSection);
-    Run(&TForm1::OpenHistory);
+    Run(&TForm1::LocateHistory);
     Run(&TForm1::ResumeExercise);
     Run(&TForm1::ResetStatistics);
 }
@@ -261,9 +261,9 @@ void TForm1::ReadUserSection() {
     SetLineFont(line_font);
 }
 
-void TForm1::OpenHistory() {
-    history_.Open(QFileInfo(SettingsPathIn(app_dir_)).absolutePath() + QLatin1Char('/') +
-                  QString::fromLatin1(History::kFileName));
+void TForm1::LocateHistory() {
+    history_.SetFile(QFileInfo(SettingsPathIn(app_dir_)).absolutePath() + QLatin1Char('/') +
+                     QString::fromLatin1(History::kFileName));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -303,9 +303,11 @@ void TForm1::mnuProgressClick() {
     if (building_) {
         return;  // held off until the build has ended
     }
+    if (!show_success_) {
+        show_success_ = LoadSuccessWindow(QCoreApplication::applicationDirPath());
+    }
     const std::optional<ProgressData> progress = history_.Progress(CurrentLanguage());
-    TSuccessForm form(progress ? &*progress : nullptr, CurrentLanguage(), this);
-    form.exec();
+    show_success_(progress ? &*progress : nullptr, CurrentLanguage(), this);
 }
 
 void TForm1::mnuHelpClick() {

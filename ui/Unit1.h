@@ -23,6 +23,7 @@
 #include "core/random.h"
 #include "platform/linedisplay.h"
 #include "ui/PracticeRecorder.h"
+#include "ui/SuccessModule.h"
 
 class QAction;
 class QLabel;
@@ -71,6 +72,8 @@ class TForm1 : public QMainWindow {
 
     PracticeState& State() { return state_; }
     PracticeRecorder& Recorder() { return history_; }
+    // The progress window to show instead of the module's (the tests link the window itself).
+    void UseSuccessWindow(ShowSuccessFunction show) { show_success_ = show; }
     bool Building() const { return building_; }
     Random& Rng() { return random_; }
     Language CurrentLanguage() const;
@@ -121,8 +124,8 @@ class TForm1 : public QMainWindow {
     bool Run(void (TForm1::*command)());
     // Writes the user's settings; false when the file could not be written.
     bool FormClose();
-    // The practice history lives beside the settings.
-    void OpenHistory();
+    // The practice history lives beside the settings; it is opened at its first use.
+    void LocateHistory();
     void ActivateKeyboardLayout();
     void ShowKeystrokeCounts(Keystroke result);
     void MakeNextLine();
@@ -158,5 +161,7 @@ class TForm1 : public QMainWindow {
     QString line_face_;
     PracticeState state_;
     PracticeRecorder history_{this};
+    ShowSuccessFunction show_success_ = nullptr;  // loaded at the first "Мои успехи..."
+
     Random random_;
 };

@@ -28,6 +28,8 @@ class Program:
         self.folder = tempfile.mkdtemp(prefix="kalvexo-e2e-")
         self.path = os.path.join(self.folder, "Kalvexo")
         shutil.copy(installed, self.path)
+        # The progress window's module, loaded from beside the program.
+        shutil.copy(os.path.join(os.path.dirname(installed), "KalvexoSuccess.so"), self.folder)
         shutil.copytree(os.path.join(os.path.dirname(installed), "Ex"),
                         os.path.join(self.folder, "Ex"))
         self.ini = os.path.join(self.folder, "Kalvexo.ini")

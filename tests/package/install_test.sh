@@ -28,7 +28,7 @@ install() {
 }
 
 install
-for file in opt/Kalvexo/Kalvexo opt/Kalvexo/Ex/1.dat opt/Kalvexo/Ex/BaseRus.dat \
+for file in opt/Kalvexo/Kalvexo opt/Kalvexo/KalvexoSuccess.so opt/Kalvexo/Ex/1.dat opt/Kalvexo/Ex/BaseRus.dat \
     opt/Kalvexo/Ex/BaseEng.dat opt/Kalvexo/Kalvexo.hlp opt/Kalvexo/click.wav \
     share/applications/io.github.kalvexo.Kalvexo.desktop \
     share/metainfo/io.github.kalvexo.Kalvexo.metainfo.xml share/man/man1/kalvexo.1.gz \

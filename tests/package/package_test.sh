@@ -51,13 +51,13 @@ trap cleanup EXIT
 # --- what the package holds ---------------------------------------------------------------
 echo "--- Depends: $(dpkg-deb -f "$deb" Depends)"
 echo "--- Recommends: $(dpkg-deb -f "$deb" Recommends)"
-# Opened at run time, so no tool finds these for us.
-for needed in libcanberra0 fonts-dejavu-core fonts-liberation2 qt6-translations-l10n; do
+# Opened at run time (no tool finds these for us), and Qt Charts under the progress module.
+for needed in libcanberra0 libsqlite3-0 libqt6charts6 fonts-dejavu-core fonts-liberation2 qt6-translations-l10n; do
     dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -qE "^ *$needed( |$)" ||
         fail "the package does not depend on $needed"
 done
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
-for wanted in ./usr/lib/kalvexo/Kalvexo ./usr/lib/kalvexo/Ex/BaseRus.dat ./usr/lib/kalvexo/Ex/1.dat \
+for wanted in ./usr/lib/kalvexo/Kalvexo ./usr/lib/kalvexo/KalvexoSuccess.so ./usr/lib/kalvexo/Ex/BaseRus.dat ./usr/lib/kalvexo/Ex/1.dat \
     ./usr/lib/kalvexo/Kalvexo.shared ./usr/bin/kalvexo ./usr/share/man/man1/kalvexo.1.gz \
     ./usr/share/applications/io.github.kalvexo.Kalvexo.desktop \
     ./usr/share/metainfo/io.github.kalvexo.Kalvexo.metainfo.xml \

@@ -16,7 +16,9 @@
 
 #include "core/catalogue.h"
 #include "core/history.h"
+#include "core/ioerror.h"
 #include "tests/ui/ui_support.h"
+#include "ui/SuccessModule.h"
 #include "ui/SuccessUnit.h"
 
 using uitest::BoxAnswerer;
@@ -127,6 +129,9 @@ class HistoryTest : public uitest::MainWindowCase {
         Make();
         form_->mnuCryptVowel->trigger();
         form_->mnuLangEng->trigger();
+        Destroy();
+        // A run that records nothing never opens (nor creates) the file.
+        QVERIFY(!QFile::exists(DbPath()));
         QVERIFY(RecordedDays(Language::Russian).empty());
     }
 
@@ -184,23 +189,55 @@ class HistoryTest : public uitest::MainWindowCase {
         }
     }
 
+    // The menu item shows the window of the module the program loads, not the copy linked here.
     void progressWindowOpensFromTheMenu() {
         Make();
+        form_->UseSuccessWindow(LoadSuccessWindow(QStringLiteral(KALVEXO_APP_DIR)));
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_));
         QString title;
         bool had_empty_text = false;
         QTimer::singleShot(50, this, [&] {
-            auto* form = qobject_cast<TSuccessForm*>(QApplication::activeModalWidget());
-            if (form) {
+            QWidget* form = QApplication::activeModalWidget();
+            if (form && form->objectName() == QStringLiteral("SuccessForm")) {
                 title = form->windowTitle();
-                had_empty_text = form->EmptyText && form->EmptyText->isVisible();
-                form->OKButton->click();
+                auto* empty = form->findChild<QLabel*>(QStringLiteral("EmptyText"));
+                had_empty_text = empty && empty->isVisible();
+                form->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
             }
         });
         form_->mnuProgress->trigger();
         QCOMPARE(title, QStringLiteral("Мои успехи"));
         QVERIFY(had_empty_text);
+    }
+
+    // A module that is missing, not a library, or of another build is refused with a box that
+    // names it; the main window goes on.
+    void progressModuleThatCannotBeLoadedIsReported_data() {
+        QTest::addColumn<QByteArray>("content");  // empty: no module at all
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("Нет такого файла");
+        QTest::newRow("not a library")
+            << QByteArray("not an ELF file\n") << QStringLiteral("KalvexoSuccess.so");
+    }
+    void progressModuleThatCannotBeLoadedIsReported() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString module = folder.path() + QStringLiteral("/KalvexoSuccess.so");
+        if (!content.isEmpty()) {
+            uitest::WriteFile(module, content);
+        }
+        try {
+            LoadSuccessWindow(folder.path());
+            QFAIL("the module was accepted");
+        } catch (const IoError& error) {
+            const QString text = QString::fromStdString(error.what());
+            QVERIFY2(text.contains(module), qPrintable(text));
+            QVERIFY2(text.contains(reason), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("Не удалось загрузить окно успехов")),
+                     qPrintable(text));
+        }
     }
 
     void progressWindowShowsDaysKeysAndTotals() {
@@ -281,12 +318,14 @@ class HistoryTest : public uitest::MainWindowCase {
             BoxAnswerer boxes(agree ? std::initializer_list{QMessageBox::Ok}
                                     : std::initializer_list{QMessageBox::Cancel});
             Make();
+            form_->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form_));
+            QVERIFY(boxes.texts.isEmpty());  // the file is opened at its first use
+            TypeLine(1);
             QCOMPARE(boxes.texts.size(), 1);
             QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
             QVERIFY2(boxes.texts[0].contains(QStringLiteral("повреждён")),
                      qPrintable(boxes.texts[0]));
-            form_->show();
-            QVERIFY(QTest::qWaitForWindowExposed(form_));
             TypeLine(1);
             QCOMPARE(boxes.texts.size(), 1);
         }
@@ -305,16 +344,18 @@ class HistoryTest : public uitest::MainWindowCase {
         QVERIFY(other_copy.history);
         BoxAnswerer boxes;
         Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QVERIFY(boxes.texts.isEmpty());  // the file is opened at its first use
+        const std::uint64_t before = form_->State().LetterCount;
+        TypeLine(1);
+        QVERIFY(form_->State().LetterCount > before);
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
         QVERIFY2(boxes.texts[0].contains(QStringLiteral("другой запущенной копией")),
                  qPrintable(boxes.texts[0]));
         QCOMPARE(boxes.icons[0], QMessageBox::Critical);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_));
-        const std::uint64_t before = form_->State().LetterCount;
         TypeLine(1);
-        QVERIFY(form_->State().LetterCount > before);
         form_->mnuCryptFigures->trigger();
         QVERIFY(form_->close());
         QCOMPARE(boxes.texts.size(), 1);

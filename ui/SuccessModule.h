@@ -1,0 +1,24 @@
+#pragma once
+// The progress window ("Мои успехи...") is built as a module of its own beside the program and
+// loaded when the user first opens it: Qt Charts and the libraries under it stay out of memory
+// in a run that never shows the window.
+
+#include <QString>
+
+#include "core/history.h"
+
+class QWidget;
+
+// Shows the progress window modally; `progress` is null when the run has no history.
+using ShowSuccessFunction = void (*)(const ProgressData* progress, Language language,
+                                     QWidget* parent);
+
+// The module's file name, and the name of the function it exports. The number in the name
+// changes whenever ProgressData or the function changes, so that a module left over from
+// another build is refused instead of misread.
+inline constexpr char kSuccessModuleFile[] = "KalvexoSuccess.so";
+inline constexpr char kSuccessEntryName[] = "KalvexoShowSuccess1";
+
+// Loads the module from `folder` (once per run) and returns its function; throws IoError
+// naming the file and the reason when it cannot.
+ShowSuccessFunction LoadSuccessWindow(const QString& folder);
