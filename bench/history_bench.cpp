@@ -3,7 +3,9 @@
 //   - the write at the end of a line: History::Record of one more line, as p50, p99 and max
 //     over 2,000 lines;
 //   - opening the progress window: reading what it shows from the file (LoadProgress), building
-//     the window and showing it until it has been painted, as median and max over 20 openings.
+//     the window and showing it until it has been painted. The first opening goes through the
+//     program's module as the menu item does (loading it and Qt Charts); then median and max over
+//     20 more openings.
 // Reports the figures against the targets and exits 0 whenever the measurement worked.
 //
 //   history_bench [LINES]     (default 150000; QT_QPA_PLATFORM chooses the platform)
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +26,7 @@
 
 #include "core/catalogue.h"
 #include "core/history.h"
+#include "ui/SuccessModule.h"
 #include "ui/SuccessUnit.h"
 
 namespace {
@@ -127,6 +131,32 @@ int main(int argc, char** argv) {
                 Percentile(write_cpu, 0.5), Percentile(write_cpu, 0.99),
                 Percentile(write_cpu, 1.0));
 
+    // The first opening, as the menu item makes it: the module is loaded, the window shown
+    // modally; it is painted and closed from inside its own event loop.
+    double first_opening = 0;
+    {
+        const auto begin = Clock::now();
+        const ShowSuccessFunction show = LoadSuccessWindow(QStringLiteral(KALVEXO_APP_DIR));
+        ProgressData progress;
+        if (auto error = LoadProgress(history, Language::Russian, LocalDay(now), progress)) {
+            std::fprintf(stderr, "reading: %s\n", error->Reason.c_str());
+            return 1;
+        }
+        QTimer::singleShot(0, [&] {
+            if (QWidget* form = QApplication::activeModalWidget()) {
+                form->repaint();
+                first_opening = Ms(Clock::now() - begin);
+                form->close();
+            }
+        });
+        show(&progress, Language::Russian, nullptr);
+        if (first_opening == 0) {
+            std::fprintf(stderr, "the module's window was never shown\n");
+            return 1;
+        }
+    }
+    std::printf("progress window, first opening through the module: %.1f ms\n", first_opening);
+
     std::vector<double> openings;
     for (int i = 0; i < kOpenings; ++i) {
         const auto begin = Clock::now();
@@ -147,8 +177,9 @@ int main(int argc, char** argv) {
         openings.push_back(Ms(Clock::now() - begin));
     }
     const double open_median = Percentile(openings, 0.5);
-    std::printf("progress window: median %.1f ms, max %.1f ms (target <= %.0f ms: %s)\n",
-                open_median, Percentile(openings, 1.0), kOpenTargetMs,
-                Percentile(openings, 1.0) <= kOpenTargetMs ? "met" : "MISSED");
+    std::printf(
+        "progress window: median %.1f ms, max %.1f ms (target <= %.0f ms: %s)\n", open_median,
+        Percentile(openings, 1.0), kOpenTargetMs,
+        std::max(first_opening, Percentile(openings, 1.0)) <= kOpenTargetMs ? "met" : "MISSED");
     return 0;
 }

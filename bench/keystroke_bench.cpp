@@ -13,6 +13,7 @@
 // checks that every change was painted. Under xcb a round trip to the X server then makes sure
 // the server has taken the new pixels.
 //
+// Then the same keys twice more, without the practice history and with it, for its share.
 // Reports p50, p99 and max of that time and the CPU time per keystroke against the targets;
 // exits 0 whenever the measurement worked, whatever the figures.
 //
@@ -677,6 +678,15 @@ int main(int argc, char** argv) {
         if (on_x) {
             Report("Key press sent through the X server",
                    bench.Measure(Delivery::XServer, keystrokes), on_x);
+        }
+        // The practice history's share: the same keys without a history, then with it again
+        // (each finished line written to the file), one after the other in this run.
+        const Delivery delivery = on_x ? Delivery::XServer : Delivery::Window;
+        for (const bool recorded : {false, true}) {
+            form.Recorder().SetFile(recorded ? folder + QLatin1String(History::kFileName)
+                                             : QString());
+            Report(recorded ? "Practice history on" : "Practice history off",
+                   bench.Measure(delivery, keystrokes), on_x);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "keystroke_bench: %s\n", e.what());

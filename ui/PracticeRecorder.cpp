@@ -31,9 +31,16 @@ QString DamagedQuestion(const HistoryError& error) {
 
 }  // namespace
 
-History* PracticeRecorder::Database() {
-    if (history_ || failed_) {
-        return history_.get();
+void PracticeRecorder::SetFile(const QString& path) {
+    writer_.reset();
+    letters_language_.reset();
+    path_ = path;
+    failed_ = path.isEmpty();
+}
+
+HistoryWriter* PracticeRecorder::Writer() {
+    if (writer_ || failed_) {
+        return writer_.get();
     }
     // A damaged file is moved aside only when the user agrees.
     const std::string native = QFile::encodeName(path_).toStdString();
@@ -54,12 +61,12 @@ History* PracticeRecorder::Database() {
         Fail(*opened.error);
         return nullptr;
     }
-    history_ = std::move(opened.history);
-    return history_.get();
+    writer_ = std::make_unique<HistoryWriter>(std::move(opened.history));
+    return writer_.get();
 }
 
 void PracticeRecorder::Fail(const HistoryError& error) {
-    history_.reset();
+    writer_.reset();
     failed_ = true;
     letters_language_.reset();
     ShowErrorBox(ToQ(HistoryErrorText(error)), window_);
@@ -82,8 +89,8 @@ void PracticeRecorder::Keystroke(Language language, std::uint8_t exercise, std::
 
 void PracticeRecorder::LineLeft() {
     Write(LineTally::End::Unfinished);
-    if (history_) {  // never opened: nothing to fold back
-        if (auto error = history_->Checkpoint()) {
+    if (writer_) {  // never opened: nothing to fold back
+        if (auto error = writer_->Use([](History& history) { return history.Checkpoint(); })) {
             Fail(*error);
         }
     }
@@ -95,29 +102,33 @@ void PracticeRecorder::Write(LineTally::End ending) {
     if (line.Empty()) {
         return;
     }
-    History* history = Database();
-    if (!history) {
+    HistoryWriter* writer = Writer();
+    if (!writer) {
+        return;
+    }
+    // A write that failed on the writer's thread is reported at the next line.
+    if (auto error = writer->TakeError()) {
+        Fail(*error);
         return;
     }
     line.Ending = ending;
     line.When = static_cast<std::int64_t>(std::time(nullptr));
-    if (auto error = history->Record(line)) {
-        Fail(*error);
-        return;
-    }
     if (letters_language_ == line.Lang) {
         letters_.Add(line);
     }
+    writer->Write(std::move(line));
 }
 
 std::optional<std::array<std::uint32_t, 256>> PracticeRecorder::LetterWeights(
     Language language, const CharClass& letters) {
-    History* history = Database();
-    if (!history) {
+    HistoryWriter* writer = Writer();
+    if (!writer) {
         return std::nullopt;
     }
     if (letters_language_ != language) {
-        if (auto error = history->RecentLetters(language, letters, letters_)) {
+        if (auto error = writer->Use([&](History& history) {
+                return history.RecentLetters(language, letters, letters_);
+            })) {
             Fail(*error);
             return std::nullopt;
         }
@@ -130,14 +141,14 @@ std::optional<std::array<std::uint32_t, 256>> PracticeRecorder::LetterWeights(
 }
 
 std::optional<ProgressData> PracticeRecorder::Progress(Language language) {
-    History* history = Database();
-    if (!history) {
+    HistoryWriter* writer = Writer();
+    if (!writer) {
         return std::nullopt;
     }
     ProgressData progress;
-    if (auto error =
-            LoadProgress(*history, language,
-                         LocalDay(static_cast<std::int64_t>(std::time(nullptr))), progress)) {
+    const std::string today = LocalDay(static_cast<std::int64_t>(std::time(nullptr)));
+    if (auto error = writer->Use(
+            [&](History& history) { return LoadProgress(history, language, today, progress); })) {
         Fail(*error);
         return std::nullopt;
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The main window's link to the practice history: counts each compared keystroke in memory,
-// writes a line when it ends, and keeps the letter counts the "hard letters" lines draw by.
-// The file is opened when it is first needed (the end of the first line, the hard letters, the
-// progress window), so a run that records nothing never loads the database. A failing history
-// file is reported once; the program then goes on without a history.
+// hands a line to the history's writer thread when it ends, and keeps the letter counts the
+// "hard letters" lines draw by. The file is opened when it is first needed (the end of the first
+// line, the hard letters, the progress window), so a run that records nothing never loads the
+// database. A failing history file is reported once; the program then goes on without a history.
 
 #include <QString>
 
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/history.h"
+#include "core/historywriter.h"
 #include "core/keystroke.h"
 
 class QWidget;
@@ -20,14 +21,15 @@ class PracticeRecorder {
   public:
     explicit PracticeRecorder(QWidget* window) : window_(window) {}
 
-    // Names the history file, opened at its first use.
-    void SetFile(const QString& path) { path_ = path; }
+    // Names the history file, opened at its first use; an empty path means no history this
+    // run. A file already open is let go.
+    void SetFile(const QString& path);
     // False once the file has failed: the rest of the run goes without a history.
     bool Available() const { return !failed_; }
-    // The open history, opening it now if need be; null without a history.
-    History* Database();
+    // The writer of the open history, opening it now if need be; null without a history.
+    HistoryWriter* Writer();
 
-    // One compared keystroke of the line at hand. A finished line is written at once.
+    // One compared keystroke of the line at hand. A finished line is handed to the writer.
     void Keystroke(Language language, std::uint8_t exercise, std::uint8_t expected,
                    std::optional<std::uint8_t> typed, ::Keystroke result);
     // The line at hand is left (another exercise, a new start, the end of the run): what was
@@ -49,7 +51,7 @@ class PracticeRecorder {
 
     QWidget* window_;
     QString path_;
-    std::unique_ptr<History> history_;
+    std::unique_ptr<HistoryWriter> writer_;
     bool failed_ = false;
     LineTally line_;
     // Letter counts of one language, loaded when first needed and kept up to date.

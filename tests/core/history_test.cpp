@@ -1,4 +1,5 @@
 #include "core/history.h"
+#include "core/historywriter.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -562,3 +563,67 @@ TEST(HistoryFaults, MovingAsideAMissingFileSaysWhy) {
 }
 
 }  // namespace
+
+// ---- The writer thread ----
+
+// Lines handed to the writer are all in the file, in the order given, once Use has waited for
+// them, and once the writer has been dropped with lines still waiting.
+TEST(HistoryWriterTest, EveryLineHandedOverIsWritten) {
+    TempDir dir;
+    const std::string path = dir.File(History::kFileName);
+    constexpr int kLines = 60;
+    {
+        auto opened = History::Open(path);
+        ASSERT_TRUE(opened.history);
+        HistoryWriter writer(std::move(opened.history));
+        for (int i = 0; i < kLines; ++i) {
+            writer.Write(
+                Sample(Language::English, kNoon + i * kDay, 'a', 10, 1, LineTally::End::Finished));
+        }
+        std::vector<DayTotals> days;
+        ASSERT_FALSE(writer.Use([&](History& h) { return h.Days(Language::English, days); }));
+        EXPECT_EQ(days.size(), std::size_t(kLines)) << "Use ran before the lines were written";
+        for (int i = 0; i < kLines; ++i) {
+            writer.Write(Sample(Language::Russian, kNoon + i * kDay, W("ю")[0], 10, 0,
+                                LineTally::End::Unfinished));
+        }
+    }
+    auto reopened = History::Open(path);
+    ASSERT_TRUE(reopened.history);
+    std::vector<DayTotals> days;
+    ASSERT_FALSE(reopened.history->Days(Language::Russian, days));
+    EXPECT_EQ(days.size(), std::size_t(kLines)) << "lines waiting at the end were lost";
+    EXPECT_EQ(SumDays(days).Characters, std::uint64_t(10 * kLines));
+}
+
+// A write that fails is reported once, whichever way asks first, and the lines after it are
+// dropped instead of written into a file that has failed.
+TEST(HistoryWriterTest, AFailedWriteIsReportedOnceAndStopsTheWriting) {
+    TempDir dir;
+    auto opened = History::Open(dir.File(History::kFileName));
+    ASSERT_TRUE(opened.history);
+    HistoryWriter writer(std::move(opened.history));
+    ASSERT_FALSE(writer.Use([](History& h) {
+        h.LimitPages(1);
+        return std::optional<HistoryError>();
+    }));
+    std::optional<HistoryError> error;
+    for (int i = 0; i < 200 && !error; ++i) {
+        writer.Write(
+            Sample(Language::English, kNoon + i * kDay, 'b', 50, 1, LineTally::End::Finished));
+        error = writer.Use([](History&) { return std::optional<HistoryError>(); });
+    }
+    ASSERT_TRUE(error) << "the capped file never filled";
+    EXPECT_EQ(error->Fault, HistoryFault::Full) << error->Reason;
+    EXPECT_FALSE(writer.TakeError()) << "the failure was reported twice";
+    // Room again: a line handed over now is still not written.
+    std::vector<DayTotals> before, after;
+    ASSERT_FALSE(writer.Use([&](History& h) {
+        h.LimitPages(1 << 20);
+        return h.Days(Language::English, before);
+    }));
+    writer.Write(
+        Sample(Language::English, kNoon + 1000 * kDay, 'c', 5, 0, LineTally::End::Finished));
+    ASSERT_FALSE(writer.Use([&](History& h) { return h.Days(Language::English, after); }));
+    EXPECT_EQ(after.size(), before.size()) << "a line after the failure was written";
+}

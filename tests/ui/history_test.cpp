@@ -368,7 +368,10 @@ class HistoryTest : public uitest::MainWindowCase {
         QVERIFY(QTest::qWaitForWindowExposed(form_));
         QVERIFY(boxes.texts.isEmpty());
         // The disk fills up under the running program.
-        form_->Recorder().Database()->LimitPages(1);
+        form_->Recorder().Writer()->Use([](History& history) {
+            history.LimitPages(1);
+            return std::optional<HistoryError>();
+        });
         for (int i = 0; i < 40 && boxes.texts.isEmpty(); ++i) {
             TypeLine(1);
         }
