@@ -178,6 +178,9 @@ void TSuccessForm::BuildChart(const ProgressData& progress) {
     SpeedSeries->setName(QStringLiteral("Скорость, симв. в мин."));
     ErrorSeries = new QLineSeries(chart);
     ErrorSeries->setName(QStringLiteral("Ошибки, %"));
+    // Each day a dot as well: a line needs two days, and the first day must show too.
+    SpeedSeries->setPointsVisible(true);
+    ErrorSeries->setPointsVisible(true);
     double top_speed = 10;
     double top_errors = 1;
     for (std::size_t i = 0; i < progress.Days.size(); ++i) {
@@ -198,7 +201,9 @@ void TSuccessForm::BuildChart(const ProgressData& progress) {
                       .toString(QStringLiteral("dd.MM")),
                   static_cast<double>(i));
     }
-    x->setRange(0, std::max<double>(1, progress.Days.size() - 1));
+    // Half a day of room at each end, so that the first and the last day are not cut in half
+    // by the frame (and a single day sits in the middle).
+    x->setRange(-0.5, static_cast<double>(progress.Days.size()) - 0.5);
     auto* speed_axis = new QValueAxis(chart);
     speed_axis->setRange(0, top_speed * 1.1);
     speed_axis->setLabelFormat(QStringLiteral("%.0f"));

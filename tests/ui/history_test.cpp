@@ -284,6 +284,33 @@ class HistoryTest : public uitest::MainWindowCase {
         QVERIFY(!form.Keyboard->grab().isNull());
     }
 
+    // The first day of practice is one point per series: it must be drawn, not left as empty
+    // axes.
+    void progressChartShowsASingleDay() {
+        const std::int64_t now = std::time(nullptr);
+        Seed({Line(Language::English, now, 'x', 20, 5)});
+        auto opened = History::Open(NativeDb());
+        QVERIFY(opened.history);
+        ProgressData progress;
+        QVERIFY(!LoadProgress(*opened.history, Language::English, LocalDay(now), progress));
+        opened.history.reset();
+
+        TSuccessForm form(&progress, Language::English);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage chart = form.ChartView->grab().toImage();
+        const QRectF plot = form.ChartView->chart()->plotArea().adjusted(2, 2, -2, -2);
+        for (const QLineSeries* series : {form.SpeedSeries, form.ErrorSeries}) {
+            int drawn = 0;
+            for (int y = int(plot.top()); y < int(plot.bottom()); ++y) {
+                for (int x = int(plot.left()); x < int(plot.right()); ++x) {
+                    drawn += chart.pixelColor(x, y) == series->color();
+                }
+            }
+            QVERIFY2(drawn > 4, qPrintable(series->name()));
+        }
+    }
+
     void progressWindowWithoutHistorySaysSo_data() {
         QTest::addColumn<bool>("available");
         QTest::addColumn<QString>("sentence");
