@@ -59,6 +59,13 @@ class HistoryTest : public uitest::MainWindowCase {
         return days;
     }
 
+    // What the progress window shows of the English lines seeded so far.
+    bool LoadEnglishProgress(std::int64_t now, ProgressData& progress) {
+        auto opened = History::Open(NativeDb());
+        return opened.history &&
+               !LoadProgress(*opened.history, Language::English, LocalDay(now), progress);
+    }
+
     void TypeLine(int wrong_first) {
         for (int i = 0; i < wrong_first; ++i) {
             TypeChar(form_, QChar(u'#'));
@@ -247,12 +254,8 @@ class HistoryTest : public uitest::MainWindowCase {
               Line(Language::English, now - 2 * 86400, 'a', 20, 0),
               Line(Language::English, now, 'x', 20, 5),
               Line(Language::Russian, now, 0xE0, 10, 10)});
-        auto opened = History::Open(NativeDb());
-        QVERIFY(opened.history);
         ProgressData progress;
-        QVERIFY(!LoadProgress(*opened.history, Language::English, LocalDay(now), progress));
-        opened.history.reset();
-
+        QVERIFY(LoadEnglishProgress(now, progress));
         TSuccessForm form(&progress, Language::English);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -289,12 +292,8 @@ class HistoryTest : public uitest::MainWindowCase {
     void progressChartShowsASingleDay() {
         const std::int64_t now = std::time(nullptr);
         Seed({Line(Language::English, now, 'x', 20, 5)});
-        auto opened = History::Open(NativeDb());
-        QVERIFY(opened.history);
         ProgressData progress;
-        QVERIFY(!LoadProgress(*opened.history, Language::English, LocalDay(now), progress));
-        opened.history.reset();
-
+        QVERIFY(LoadEnglishProgress(now, progress));
         TSuccessForm form(&progress, Language::English);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
