@@ -31,11 +31,6 @@ constexpr const char* kCopyWriteFailed = "Ошибка записи файла �
 constexpr const char* kListRemoveFailed = "Не удалось удалить файл!";
 constexpr const char* kNoWords = "В файле нет ни одного слова для базы:";
 
-constexpr const char* kReadFailed = "Не удалось прочитать файл";
-constexpr const char* kWriteFailed = "Не удалось записать файл";
-constexpr const char* kCloseFailed = "Не удалось закрыть файл";
-constexpr const char* kSizeFailed = "Не удалось узнать размер файла";
-
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kWordListPrefix = "kalvexo-words-";
 constexpr std::size_t kWriteBuffer = 256 * 1024;
@@ -116,7 +111,7 @@ class BufferedWriter {
     }
     void Flush() {
         if (const int err = WriteAll(fd_, std::string_view(buffer_.get(), used_))) {
-            ThrowIoError(kWriteFailed, path_, err);
+            ThrowIoError(FileOperation::Write, path_, err);
         }
         used_ = 0;
     }
@@ -197,14 +192,14 @@ Fd OpenForReading(const std::string& path, int& err) {
 std::uint64_t SizeOf(int fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        ThrowIoError(kSizeFailed, path, errno);
+        ThrowIoError(FileOperation::Size, path, errno);
     }
     return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 void CloseWritten(Fd& fd, const std::string& path) {
     if (const int err = fd.Close()) {
-        ThrowIoError(kCloseFailed, path, err);
+        ThrowIoError(FileOperation::Close, path, err);
     }
 }
 
@@ -354,7 +349,7 @@ bool CopyFileBlocks(const std::string& source, const std::string& dest,
     for (;;) {
         const ssize_t got = ReadRetrying(in.Get(), block.data(), block.size());
         if (got < 0) {
-            ThrowIoError(kReadFailed, source, errno);
+            ThrowIoError(FileOperation::Read, source, errno);
         }
         if (got == 0) {
             break;

@@ -12,10 +12,8 @@
 
 namespace {
 
-constexpr const char* kCreateFailed = "Не удалось создать файл";
-
 [[noreturn]] void Fail(const std::string& path, int errnum) {
-    ThrowIoError(kCreateFailed, path, errnum);
+    ThrowIoError(FileOperation::Create, path, errnum);
 }
 
 // Whether anything, a dangling symbolic link included, has the name `path`.
@@ -64,12 +62,8 @@ void WriteRecords(const std::string& path, const std::vector<WordCount>& words) 
     file.Close();
 }
 
-}  // namespace
-
-BaseWrite WriteBaseIfMissing(const std::string& path, const std::vector<WordCount>& words) {
-    if (NameTaken(path)) {
-        return BaseWrite::KeptExisting;
-    }
+// Writes the records to a temporary file beside `path` and gives its name.
+std::string WriteBeside(const std::string& path, const std::vector<WordCount>& words) {
     const std::string temporary = path + ".part" + std::to_string(::getpid());
     try {
         WriteRecords(temporary, words);
@@ -77,6 +71,16 @@ BaseWrite WriteBaseIfMissing(const std::string& path, const std::vector<WordCoun
         std::remove(temporary.c_str());
         throw IoError(e.Operation(), path, e.Reason());  // the temporary name means nothing
     }
+    return temporary;
+}
+
+}  // namespace
+
+BaseWrite WriteBaseIfMissing(const std::string& path, const std::vector<WordCount>& words) {
+    if (NameTaken(path)) {
+        return BaseWrite::KeptExisting;
+    }
+    const std::string temporary = WriteBeside(path, words);
     const int err = TakeNameIfFree(temporary, path);
     std::remove(temporary.c_str());
     if (err == EEXIST) {
@@ -86,4 +90,13 @@ BaseWrite WriteBaseIfMissing(const std::string& path, const std::vector<WordCoun
         Fail(path, err);
     }
     return BaseWrite::Written;
+}
+
+void ReplaceWordList(const std::string& path, const std::vector<WordCount>& words) {
+    const std::string temporary = WriteBeside(path, words);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        std::remove(temporary.c_str());
+        Fail(path, err);
+    }
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kWriteFailed = "Не удалось записать файл настроек";
 constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -75,7 +74,7 @@ int HexDigit(char c) {
 }
 
 [[noreturn]] void FailWrite(const std::string& path, int errnum) {
-    ThrowIoError(kWriteFailed, path, errnum);
+    ThrowIoError(FileOperation::WriteSettings, path, errnum);
 }
 
 // Reads bytes into `data`: how many, 0 at the end.

@@ -24,7 +24,26 @@ class IoError : public std::runtime_error {
 // The system's reason for an errno value, in Russian, Windows-1251.
 std::string SystemReason(int errnum);
 
-// Throws IoError for an operation (and a reason) written in UTF-8 in the sources.
+// What core's file code was doing when it failed. Each has one text, in the table in
+// ioerror.cpp, so that the same operation reads the same wherever it fails.
+enum class FileOperation {
+    Open,
+    Create,
+    Read,
+    Write,
+    Close,
+    Size,
+    SeekRecord,
+    ReadRecord,
+    WriteRecord,
+    WriteSettings
+};
+
+// Throws IoError for an operation of the table, or one written in UTF-8 in the sources (a
+// message of the program's own), and a reason.
+[[noreturn]] void ThrowIoError(FileOperation operation, const std::string& path, int errnum);
+[[noreturn]] void ThrowIoError(FileOperation operation, const std::string& path,
+                               const char* reason_utf8);
 [[noreturn]] void ThrowIoError(const char* operation_utf8, const std::string& path, int errnum);
 [[noreturn]] void ThrowIoError(const char* operation_utf8, const std::string& path,
                                const char* reason_utf8);

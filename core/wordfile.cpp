@@ -16,35 +16,27 @@
 
 namespace {
 
-constexpr const char* kOpenFailed = "Не удалось открыть файл";
-constexpr const char* kCreateFailed = "Не удалось создать файл";
-constexpr const char* kSizeFailed = "Не удалось узнать размер файла";
-constexpr const char* kSeekFailed = "Не удалось перейти к записи файла";
-constexpr const char* kReadFailed = "Не удалось прочитать запись файла";
-constexpr const char* kWriteFailed = "Не удалось записать запись в файл";
-constexpr const char* kCloseFailed = "Не удалось закрыть файл";
-
 constexpr const char* kNotOpen = "Файл не открыт";
 constexpr const char* kPastEnd = "Чтение за концом файла";
 constexpr const char* kNotRegular = "Это не обычный файл";
 
 // Closes `fd` and throws when it is not a regular file: a directory, a pipe or a device
 // has no records.
-void RequireRegularFile(int fd, const char* operation_utf8, const std::string& path) {
+void RequireRegularFile(int fd, FileOperation operation, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        ThrowIoError(operation_utf8, path, err);
+        ThrowIoError(operation, path, err);
     }
     if (S_ISREG(st.st_mode)) {
         return;
     }
     ::close(fd);
     if (S_ISDIR(st.st_mode)) {
-        ThrowIoError(operation_utf8, path, EISDIR);
+        ThrowIoError(operation, path, EISDIR);
     }
-    ThrowIoError(operation_utf8, path, kNotRegular);
+    ThrowIoError(operation, path, kNotRegular);
 }
 
 }  // namespace
@@ -73,9 +65,9 @@ void WordListFile::OpenForReading(std::string path) {
     // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
     const int fd = OpenRetrying(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        ThrowIoError(kOpenFailed, path_, errno);
+        ThrowIoError(FileOperation::Open, path_, errno);
     }
-    RequireRegularFile(fd, kOpenFailed, path_);
+    RequireRegularFile(fd, FileOperation::Open, path_);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     writable_ = false;
@@ -98,9 +90,9 @@ void WordListFile::Create() {
     CloseQuietly();
     const int fd = OpenRetrying(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        ThrowIoError(kCreateFailed, path_, errno);
+        ThrowIoError(FileOperation::Create, path_, errno);
     }
-    RequireRegularFile(fd, kCreateFailed, path_);
+    RequireRegularFile(fd, FileOperation::Create, path_);
     fd_ = fd;
     writable_ = true;
 }
@@ -114,52 +106,52 @@ void WordListFile::Close() {
     // A written file may report a lost write only here; a file that was only read has
     // nothing to lose.
     if (rc != 0 && was_writable && errno != EINTR) {
-        ThrowIoError(kCloseFailed, path_, errno);
+        ThrowIoError(FileOperation::Close, path_, errno);
     }
 }
 
-void WordListFile::FailNotOpen(const char* operation_utf8) const {
-    ThrowIoError(operation_utf8, path_, kNotOpen);
+void WordListFile::FailNotOpen(FileOperation operation) const {
+    ThrowIoError(operation, path_, kNotOpen);
 }
 
 std::uint64_t WordListFile::RecordCount() const {
     if (fd_ < 0) {
-        FailNotOpen(kSizeFailed);
+        FailNotOpen(FileOperation::Size);
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
-        ThrowIoError(kSizeFailed, path_, errno);
+        ThrowIoError(FileOperation::Size, path_, errno);
     }
     return static_cast<std::uint64_t>(st.st_size) / kWordRecordSize;
 }
 
 void WordListFile::Seek(std::uint64_t record) {
     if (fd_ < 0) {
-        FailNotOpen(kSeekFailed);
+        FailNotOpen(FileOperation::SeekRecord);
     }
     constexpr auto kLastRecord =
         static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) / kWordRecordSize;
     if (record > kLastRecord) {
-        ThrowIoError(kSeekFailed, path_, EINVAL);
+        ThrowIoError(FileOperation::SeekRecord, path_, EINVAL);
     }
     if (::lseek(fd_, static_cast<off_t>(record * kWordRecordSize), SEEK_SET) < 0) {
-        ThrowIoError(kSeekFailed, path_, errno);
+        ThrowIoError(FileOperation::SeekRecord, path_, errno);
     }
 }
 
 std::string WordListFile::ReadRecord() {
     if (fd_ < 0) {
-        FailNotOpen(kReadFailed);
+        FailNotOpen(FileOperation::ReadRecord);
     }
     std::array<unsigned char, kWordRecordSize> record{};
     std::size_t got = 0;
     while (got < record.size()) {
         const ssize_t n = ReadRetrying(fd_, record.data() + got, record.size() - got);
         if (n < 0) {
-            ThrowIoError(kReadFailed, path_, errno);
+            ThrowIoError(FileOperation::ReadRecord, path_, errno);
         }
         if (n == 0) {
-            ThrowIoError(kReadFailed, path_, kPastEnd);
+            ThrowIoError(FileOperation::ReadRecord, path_, kPastEnd);
         }
         got += static_cast<std::size_t>(n);
     }
@@ -169,13 +161,13 @@ std::string WordListFile::ReadRecord() {
 
 void WordListFile::WriteRecord(std::string_view word) {
     if (fd_ < 0) {
-        FailNotOpen(kWriteFailed);
+        FailNotOpen(FileOperation::WriteRecord);
     }
     word = word.substr(0, kWordRecordMaxLength);
     std::array<char, kWordRecordSize> record{};
     record[0] = static_cast<char>(word.size());
     word.copy(record.data() + 1, word.size());
     if (const int err = WriteAll(fd_, std::string_view(record.data(), record.size()))) {
-        ThrowIoError(kWriteFailed, path_, err);
+        ThrowIoError(FileOperation::WriteRecord, path_, err);
     }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ioerror.h"
+
 inline constexpr std::size_t kWordRecordSize = 31;
 inline constexpr std::size_t kWordRecordMaxLength = 30;
 
@@ -48,7 +50,7 @@ class WordListFile {
 
   private:
     void CloseQuietly();
-    [[noreturn]] void FailNotOpen(const char* operation_utf8) const;
+    [[noreturn]] void FailNotOpen(FileOperation operation) const;
 
     std::string path_;
     int fd_ = -1;
