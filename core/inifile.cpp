@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -300,24 +299,18 @@ ByteSource FileSource(int fd, int& err) {
     };
 }
 
-// The settings file opened for reading when it is a regular file; an empty Fd otherwise.
-// Non-blocking, so that a FIFO in the file's place cannot hang the opening.
+// The settings file opened for reading when it is a regular file; an empty Fd otherwise: a
+// file that cannot be read leaves every setting at its default.
 Fd OpenSettings(const std::string& path) {
-    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    try {
+        return OpenRegularFile(path, {});
+    } catch (const IoError&) {
         return Fd();
     }
-    return fd;
 }
 
 std::string TempPrefix(const std::string& path) {
-    return "." + std::filesystem::path(path).filename().string() + ".tmp-";
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? std::string(".") : folder.string();
+    return "." + NameOf(path) + ".tmp-";
 }
 
 // Collects small writes into large ones.
@@ -509,22 +502,11 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
     if (const int write_err = sink.Flush(); err == 0) {
         err = write_err;
     }
-    if (err == 0 && ::fsync(out) != 0) {
-        err = errno;
-    }
     if (err == 0) {
-        err = temp.File().Close();
-    }
-    if (err == 0) {
-        err = temp.RenameTo(path_);
+        err = temp.Commit(path_, TempFile::Durability::Forced);
     }
     if (err != 0) {
         FailWrite(path_, err);
-    }
-    // Makes the rename itself durable; a failure here leaves a complete file either way.
-    const Fd dir(OpenRetrying(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) {
-        ::fsync(dir.Get());
     }
 }
 

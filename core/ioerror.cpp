@@ -64,11 +64,11 @@ constexpr const char* kOperationTexts[] = {
 static_assert(std::size(kOperationTexts) ==
               static_cast<std::size_t>(FileOperation::WriteSettings) + 1);
 
-const char* OperationText(FileOperation operation) {
-    return kOperationTexts[static_cast<std::size_t>(operation)];
-}
-
 }  // namespace
+
+std::string OperationText(FileOperation operation) {
+    return cp1251::FromUtf8(kOperationTexts[static_cast<std::size_t>(operation)]);
+}
 
 std::string SystemReason(int errnum) {
     if (const char* text = RussianReason(errnum)) {
@@ -95,9 +95,9 @@ void ThrowIoError(const char* operation_utf8, const std::string& path, const cha
 }
 
 void ThrowIoError(FileOperation operation, const std::string& path, int errnum) {
-    ThrowIoError(OperationText(operation), path, errnum);
+    throw IoError(OperationText(operation), path, errnum);
 }
 
 void ThrowIoError(FileOperation operation, const std::string& path, const char* reason_utf8) {
-    ThrowIoError(OperationText(operation), path, reason_utf8);
+    throw IoError(OperationText(operation), path, cp1251::FromUtf8(reason_utf8));
 }

@@ -24,6 +24,10 @@ class IoError : public std::runtime_error {
 // The system's reason for an errno value, in Russian, Windows-1251.
 std::string SystemReason(int errnum);
 
+// The program's own reasons for refusing a file, in UTF-8.
+inline constexpr const char* kNotRegularFileReason = "Это не обычный файл";
+inline constexpr const char* kReplacedFileReason = "Файл подменён другим";
+
 // What core's file code was doing when it failed. Each has one text, in the table in
 // ioerror.cpp, so that the same operation reads the same wherever it fails.
 enum class FileOperation {
@@ -38,6 +42,9 @@ enum class FileOperation {
     WriteRecord,
     WriteSettings
 };
+
+// The text of an operation, Windows-1251.
+std::string OperationText(FileOperation operation);
 
 // Throws IoError for an operation of the table, or one written in UTF-8 in the sources (a
 // message of the program's own), and a reason.

@@ -18,26 +18,6 @@ namespace {
 
 constexpr const char* kNotOpen = "Файл не открыт";
 constexpr const char* kPastEnd = "Чтение за концом файла";
-constexpr const char* kNotRegular = "Это не обычный файл";
-
-// Closes `fd` and throws when it is not a regular file: a directory, a pipe or a device
-// has no records.
-void RequireRegularFile(int fd, FileOperation operation, const std::string& path) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ThrowIoError(operation, path, err);
-    }
-    if (S_ISREG(st.st_mode)) {
-        return;
-    }
-    ::close(fd);
-    if (S_ISDIR(st.st_mode)) {
-        ThrowIoError(operation, path, EISDIR);
-    }
-    ThrowIoError(operation, path, kNotRegular);
-}
 
 }  // namespace
 
@@ -62,14 +42,7 @@ WordListFile& WordListFile::operator=(WordListFile&& other) noexcept {
 
 void WordListFile::OpenForReading(std::string path) {
     Assign(std::move(path));
-    // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
-    const int fd = OpenRetrying(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        ThrowIoError(FileOperation::Open, path_, errno);
-    }
-    RequireRegularFile(fd, FileOperation::Open, path_);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    fd_ = fd;
+    fd_ = OpenRegularFile(path_, OperationText(FileOperation::Open)).Release();
     writable_ = false;
 }
 
@@ -88,12 +61,13 @@ void WordListFile::CloseQuietly() {
 
 void WordListFile::Create() {
     CloseQuietly();
-    const int fd = OpenRetrying(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    Fd fd(OpenRetrying(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd) {
         ThrowIoError(FileOperation::Create, path_, errno);
     }
-    RequireRegularFile(fd, FileOperation::Create, path_);
-    fd_ = fd;
+    // A directory, a pipe or a device has no records.
+    RequireRegularFile(fd.Get(), path_, OperationText(FileOperation::Create));
+    fd_ = fd.Release();
     writable_ = true;
 }
 

@@ -448,6 +448,14 @@ QString MessageText(const BuildMessage& message) {
     return QString::fromStdString(message.Shown());
 }
 
+void ShowBuildMessage(const BuildMessage& message, QWidget* parent) {
+    if (message.style == BoxStyle::ErrorBox) {
+        ShowErrorBox(MessageText(message), parent);
+    } else {
+        ShowPlainBox(MessageText(message), parent);
+    }
+}
+
 // Shows a build's progress and lets waiting window events run between lines: at most every
 // few milliseconds, so that a text of millions of lines is not slowed down by it while the
 // windows still answer at once.
@@ -475,13 +483,7 @@ class BuildWindow : public BuildProgress {
         QCoreApplication::processEvents();
         since_events_.start();
     }
-    void Notice(const BuildMessage& message, NoticeStyle style) override {
-        if (style == NoticeStyle::ErrorBox) {
-            ShowErrorBox(MessageText(message), main_);
-        } else {
-            ShowPlainBox(MessageText(message), main_);
-        }
-    }
+    void Notice(const BuildMessage& message) override { ShowBuildMessage(message, main_); }
 
   private:
     QWidget* main_;
@@ -531,13 +533,21 @@ void TForm1::mnuLoadFromFileClick() {
             }
         }
     } end{this};
-    BuildWindow progress(this, Edit1, language);
-    const BuildOutcome outcome = BuildWordBase(
-        state_, language, BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source),
-        progress);
-    if (outcome.status == BuildStatus::Failed) {
+    // A build that ends early, with a message of its own or an input/output error, is shown
+    // here: the exercise that ran comes back first, then the box.
+    try {
+        BuildWindow progress(this, Edit1, language);
+        const BuildOutcome outcome = BuildWordBase(
+            state_, language, BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source),
+            progress);
+        if (outcome.status == BuildStatus::Failed) {
+            ShowLine();
+            ShowBuildMessage(outcome.message, this);
+            return;
+        }
+    } catch (const IoError& error) {
         ShowLine();
-        ShowErrorBox(MessageText(outcome.message), this);
+        ShowErrorBox(IoErrorText(error), this);
         return;
     }
     end.completed = true;

@@ -98,7 +98,7 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
 
 struct Notice {
     std::string text;  // as the user reads it, UTF-8
-    NoticeStyle style;
+    BoxStyle style;
     std::string reason;
 };
 
@@ -112,8 +112,8 @@ class RecordingProgress : public BuildProgress {
             on_line(gauge);
         }
     }
-    void Notice(const BuildMessage& message, NoticeStyle style) override {
-        notices.push_back({message.Shown(), style, message.reason});
+    void Notice(const BuildMessage& message) override {
+        notices.push_back({message.Shown(), message.style, message.reason});
     }
 
     std::vector<BuildGauge> stages;
@@ -507,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка открытия файла для копирования\n\r" + f.base,
-                                     NoticeStyle::ErrorBox, "Это не обычный файл"};
+                                     BoxStyle::ErrorBox, "Это не обычный файл"};
                    },
                    BackupUntouched},
         GoingOnRow{"BackupNotCreatable",
@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка создания файла для копирования\n\r" + f.backup,
-                                     NoticeStyle::ErrorBox, Reason(EISDIR)};
+                                     BoxStyle::ErrorBox, Reason(EISDIR)};
                    },
                    [](const auto& t) { EXPECT_TRUE(fs::is_directory(t.File("Ex/BaseRus.bak"))); }},
         GoingOnRow{"BackupIsAPipe",
@@ -530,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка создания файла для копирования\n\r" + f.backup,
-                                     NoticeStyle::ErrorBox, "Это не обычный файл"};
+                                     BoxStyle::ErrorBox, "Это не обычный файл"};
                    },
                    [](const auto& t) {
                        EXPECT_TRUE(fs::is_fifo(t.File("Ex/BaseRus.bak")))
@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector<std::string>{list, f.scratch_folder + "/moved"};
                    },
                    [](const auto&) {
-                       return Notice{"Не удалось удалить файл!", NoticeStyle::PlainBox,
+                       return Notice{"Не удалось удалить файл!", BoxStyle::PlainBox,
                                      "Файл подменён другим"};
                    },
                    BackupIsTheOldBase}),
@@ -800,7 +800,11 @@ TEST_P(BackupCopy, ReplacesTheDestinationWholeOrNotAtAll) {
         if (GetParam().size_limit != 0) {
             limit.emplace(GetParam().size_limit);
         }
-        copied = CopyFileBlocks(source, dest, [&](const BuildMessage& m) { shown.push_back(m); });
+        const BuildOutcome copy = CopyFileBlocks(source, dest);
+        copied = copy.status == BuildStatus::Done;
+        if (!copied) {
+            shown.push_back(copy.message);
+        }
     }
 
     EXPECT_EQ(copied, GetParam().message.empty());
@@ -864,8 +868,8 @@ TEST_F(BuilderTest, LargeBackupCopyLetsEventsRun) {
     const std::string large(31 << 15, 'x');  // about 1 MiB
     temp_.Write("Ex/BaseRus.dat", large);
     int turns = 0;
-    ASSERT_TRUE(CopyFileBlocks(
-        Files().base, Files().backup, [](const BuildMessage&) {}, [&] { ++turns; }));
+    ASSERT_EQ(CopyFileBlocks(Files().base, Files().backup, [&] { ++turns; }).status,
+              BuildStatus::Done);
     EXPECT_EQ(ReadAll(Files().backup), large);
     EXPECT_GE(turns, 8) << "no turn between blocks";
 }
