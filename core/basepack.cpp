@@ -55,8 +55,8 @@ void WriteRecords(const std::string& path, const std::vector<WordCount>& words) 
     file.Assign(path);
     file.Create();
     for (const WordCount& entry : words) {
-        for (std::uint32_t i = 0; i < entry.Count; ++i) {
-            file.WriteRecord(entry.Word);
+        for (std::uint32_t i = 0; i < entry.count; ++i) {
+            file.WriteRecord(entry.word);
         }
     }
     file.Close();

@@ -10,8 +10,8 @@
 #include <vector>
 
 struct WordCount {
-    std::string Word;  // Windows-1251, at most 30 characters
-    std::uint32_t Count = 0;
+    std::string word;  // Windows-1251, at most 30 characters
+    std::uint32_t count = 0;
 };
 
 enum class BaseWrite { Written, KeptExisting };

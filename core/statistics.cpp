@@ -6,7 +6,8 @@
 
 namespace {
 
-struct Words {
+// The fixed words of the four labels, Windows-1251.
+struct LabelWords {
     std::string letters = cp1251::FromUtf8("Всего букв: ");
     std::string errors = cp1251::FromUtf8("Всего ошибок: ");
     std::string percent = cp1251::FromUtf8("Ошибки в процентах: ");
@@ -14,8 +15,8 @@ struct Words {
     std::string per_minute = cp1251::FromUtf8(" символов в мин.");
 };
 
-const Words& W() {
-    static const Words words;
+const LabelWords& Words() {
+    static const LabelWords words;
     return words;
 }
 
@@ -26,16 +27,16 @@ StatisticsTexts ResetStatistics(PracticeState& state) {
     state.ErrorCount = 0;
     state.SpeedCount = 0;
     // The keystroke label has two spaces before its 0 only after a reset.
-    return {W().letters + " 0", W().errors + "0", W().percent + "0%",
-            W().speed + "0" + W().per_minute};
+    return {Words().letters + " 0", Words().errors + "0", Words().percent + "0%",
+            Words().speed + "0" + Words().per_minute};
 }
 
 std::string LettersText(std::uint64_t letters) {
-    return W().letters + std::to_string(letters);
+    return Words().letters + std::to_string(letters);
 }
 
 std::string ErrorsText(std::uint64_t errors) {
-    return W().errors + std::to_string(errors);
+    return Words().errors + std::to_string(errors);
 }
 
 std::optional<std::string> ErrorPercentText(std::uint64_t letters, std::uint64_t errors,
@@ -50,7 +51,7 @@ std::optional<std::string> ErrorPercentText(std::uint64_t letters, std::uint64_t
     p += separator;
     p += static_cast<char>('0' + fraction / 10);
     p += static_cast<char>('0' + fraction % 10);
-    return W().percent + p + "%";
+    return Words().percent + p + "%";
 }
 
 std::string SpeedText(std::int32_t speed_count, int interval_ms, char separator) {
@@ -65,5 +66,5 @@ std::string SpeedText(std::int32_t speed_count, int interval_ms, char separator)
             c = separator;
         }
     }
-    return W().speed + number + W().per_minute;
+    return Words().speed + number + Words().per_minute;
 }

@@ -328,10 +328,10 @@ QRect TForm1::DesktopRect() {
 void TForm1::FitToScreen(const QRect& desktop) {
     const ScreenFit fit = FitToDesktop(desktop.left(), desktop.width());
     // The client area is as wide as the line; the frame around it is the window manager's.
-    client_->setFixedSize(fit.EditWidth, kClientHeight);
-    Edit1->setGeometry(fit.EditLeft, 16, fit.EditWidth, 29);
-    state_.LineWidth = fit.LineWidth;
-    setFixedSize(fit.EditWidth, menuBar()->sizeHint().height() + kClientHeight);
+    client_->setFixedSize(fit.edit_width, kClientHeight);
+    Edit1->setGeometry(fit.edit_left, 16, fit.edit_width, 29);
+    state_.LineWidth = fit.line_width;
+    setFixedSize(fit.edit_width, menuBar()->sizeHint().height() + kClientHeight);
 }
 
 Language TForm1::CurrentLanguage() const {
@@ -605,10 +605,10 @@ void TForm1::ResetStatistics() {
     // A new period begins: the line typed so far ends here.
     history_.LineLeft();
     const StatisticsTexts texts = ::ResetStatistics(state_);
-    Label1->setText(ToQ(texts.Letters));
-    Label2->setText(ToQ(texts.Errors));
-    Label3->setText(ToQ(texts.Percent));
-    Label4->setText(ToQ(texts.Speed));
+    Label1->setText(ToQ(texts.letters));
+    Label2->setText(ToQ(texts.errors));
+    Label3->setText(ToQ(texts.percent));
+    Label4->setText(ToQ(texts.speed));
 }
 
 void TForm1::mnuLangRusClick() {

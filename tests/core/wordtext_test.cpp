@@ -8,13 +8,11 @@
 #include <string>
 
 #include "core/cp1251.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
-// Windows-1251 text from the UTF-8 of this source.
-std::string W(const char* utf8) {
-    return cp1251::FromUtf8(utf8);
-}
+using testsupport::W;
 
 std::string Repeat(const std::string& piece, int times) {
     std::string out;
