@@ -30,18 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::Describe;
 using testsupport::Entries;
 using testsupport::ReadAll;
 using testsupport::Records;
+using testsupport::Repeat;
 using testsupport::W;
-
-std::string Repeat(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
-}
 
 // The words of a base file, record by record; a torn last record is a finding.
 std::vector<std::string> ReadBase(const std::string& path) {
@@ -59,10 +53,6 @@ std::vector<std::string> ReadBase(const std::string& path) {
 // The system's reason for an errno value, as the builder gives it, in UTF-8.
 std::string Reason(int errnum) {
     return cp1251::ToUtf8(SystemReason(errnum));
-}
-
-std::string Describe(const IoError& e) {
-    return std::string(e.what()) + " [reason: " + cp1251::ToUtf8(e.Reason()) + "]";
 }
 
 // Everything under a folder: each path with its content, or what kind of entry it is.

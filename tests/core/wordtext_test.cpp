@@ -12,15 +12,8 @@
 
 namespace {
 
+using testsupport::Repeat;
 using testsupport::W;
-
-std::string Repeat(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
-}
 
 // "abc " 63 times and "xyz": 255 characters, 64 words.
 const std::string kFullOfWords = Repeat("abc ", 63) + "xyz";
