@@ -1,6 +1,5 @@
 #pragma once
-// How wide the main window and its practice line are for a desktop. Finding the desktop's
-// rectangle and resizing the widgets is the window's business.
+// How wide the main window and its practice line are for a desktop.
 
 struct ScreenFit {
     int window_width;  // outer width of the window

@@ -44,7 +44,10 @@ std::optional<std::string> ErrorPercentText(std::uint64_t letters, std::uint64_t
     if (letters == 0 || errors == 0) {
         return std::nullopt;
     }
-    // Hundredths of a per cent, rounded half up: floor(errors * 10000 / letters + 1/2).
+    // Hundredths of a per cent, rounded half up: floor(errors * 10000 / letters + 1/2). Worked
+    // out in integers because an exact half must round up as the label has always shown it (1
+    // error in 32 keystrokes is 3.13): formatting a double rounds 3.125 to even (3.12), and a
+    // quotient such as 0.005 is not even exact in a double.
     const std::uint64_t hundredths = (errors * 20000 + letters) / (2 * letters);
     const std::uint64_t fraction = hundredths % 100;
     std::string p = std::to_string(hundredths / 100);

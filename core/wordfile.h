@@ -3,8 +3,7 @@
 // length byte, 0 to 30, then up to 30 Windows-1251 characters). The file is read a record at a
 // time and never held in memory; the record count is taken from the file's size whenever it is
 // asked for. Opening for practice is read-only; creating and writing are for building a word
-// base. Every failure throws IoError. Which record to read, and what a word becomes in a line,
-// is the caller's business.
+// base. Every failure throws IoError.
 
 #include <cstdint>
 #include <string>
