@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,7 +31,7 @@ constexpr const char* kNoWords = "В файле нет ни одного сло�
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kWordListPrefix = "kalvexo-words-";
-constexpr std::size_t kWriteBuffer = 256 * 1024;
+constexpr std::string_view kReplacementTag = "-";  // a new base or backup: `.BaseRus.dat-XXXXXX`
 constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
@@ -67,51 +65,32 @@ std::string W(const char* utf8) {
     return cp1251::FromUtf8(utf8);
 }
 
-// Collects small writes into large ones.
-class BufferedWriter {
+// The output of a pass, collected into large writes; a failed write ends the build.
+class PassOutput {
   public:
-    BufferedWriter(int fd, const std::string& path)
-        : fd_(fd), path_(path), buffer_(new char[kWriteBuffer]) {}
-
+    PassOutput(int fd, const std::string& path) : buffer_(fd), path_(path) {}
     // A word and a line end.
     void AppendLine(std::string_view word) {
-        if (used_ + word.size() + kLineEnd.size() > kWriteBuffer) {
-            Flush();
-        }
-        char* at = buffer_.get() + used_;
-        std::memcpy(at, word.data(), word.size());
-        std::memcpy(at + word.size(), kLineEnd.data(), kLineEnd.size());
-        used_ += word.size() + kLineEnd.size();
+        Put(word);
+        Put(kLineEnd);
     }
-    // One record: the length byte, the word and zeros up to 31 bytes.
     void AppendRecord(std::string_view word) {
-        word = word.substr(0, kWordRecordMaxLength);
-        if (used_ + kWordRecordSize > kWriteBuffer) {
-            Flush();
-        }
-        char* at = buffer_.get() + used_;
-        std::memset(at, 0, kWordRecordSize);
-        at[0] = static_cast<char>(word.size());
-        std::memcpy(at + 1, word.data(), word.size());
-        used_ += kWordRecordSize;
+        const auto record = WordRecord(word);
+        Put(std::string_view(record.data(), record.size()));
     }
-    void Flush() {
-        if (const int err = WriteAll(fd_, std::string_view(buffer_.get(), used_))) {
-            ThrowIoError(FileOperation::Write, path_, err);
-        }
-        used_ = 0;
-    }
+    void Flush() { Check(buffer_.Flush()); }
 
   private:
-    int fd_;
-    const std::string& path_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t used_ = 0;
-};
+    void Put(std::string_view bytes) { Check(buffer_.Put(bytes)); }
+    void Check(int err) {
+        if (err != 0) {
+            ThrowIoError(FileOperation::Write, path_, err);
+        }
+    }
 
-std::string ReplacementPrefix(const std::string& target) {
-    return "." + NameOf(target) + "-";
-}
+    WriteBuffer buffer_;
+    const std::string& path_;
+};
 
 // Opens a temporary file again by its name for reading; throws IoError with `operation` when
 // the name no longer stands for the file made.
@@ -167,7 +146,7 @@ std::uint64_t CleanSource(int source, const std::string& source_path, TempFile& 
     };
     // Within a line as well, however long it is.
     reader.SetBeforeRead(let_events_run);
-    BufferedWriter out(list.File().Get(), list.Path());
+    PassOutput out(list.File().Get(), list.Path());
     std::uint64_t words = 0;
     while (!reader.AtEnd()) {
         let_events_run();
@@ -194,7 +173,7 @@ void PackWords(int list, const std::string& list_path, TempFile& base, BuildProg
     // The list is ours, one word a line in Windows-1251; a longer line keeps its first 30
     // characters.
     TextLineReader reader(list, list_path, kReadBuffer, EncodingChoice::Cp1251);
-    BufferedWriter out(base.File().Get(), base.Path());
+    PassOutput out(base.File().Get(), base.Path());
     while (!reader.AtEnd()) {
         progress.Line({BuildPass::Packing, gauge.Percent(), reader.Position(), size});
         const std::string_view word = reader.ReadLine().text.substr(0, kWordRecordMaxLength);
@@ -222,10 +201,16 @@ void CreateReplacement(const std::string& target, TempFile& file, Replace what,
             throw IoError(operation, target, W(kNotRegularFileReason));
         }
     }
-    if (const int err =
-            file.Create(FolderOf(target), ReplacementPrefix(target), ModeToKeep(target))) {
+    if (const int err = file.CreateBeside(target, kReplacementTag)) {
         throw IoError(operation, target, err);
     }
+}
+
+// What killed builds left beside the files of a build.
+void RemoveLeftoversOf(const BaseBuildFiles& files) {
+    RemoveLeftovers(files.scratch_folder, kWordListPrefix);
+    RemoveLeftoversBeside(files.base, kReplacementTag);
+    RemoveLeftoversBeside(files.backup, kReplacementTag);
 }
 
 }  // namespace
@@ -308,12 +293,8 @@ BuildOutcome CopyFileBlocks(const std::string& source, const std::string& dest,
 }
 
 void RemoveBuildLeftovers(const std::string& program_folder) {
-    const std::string ex = program_folder + "Ex";
-    RemoveLeftovers(ex, kWordListPrefix);
     for (const Language language : {Language::Russian, Language::English}) {
-        const LanguageData& data = DataFor(language);
-        RemoveLeftovers(ex, ReplacementPrefix(ExerciseFile(ExerciseFor(kCodeWordLine), language)));
-        RemoveLeftovers(ex, ReplacementPrefix(data.backup));
+        RemoveLeftoversOf(BaseFilesFor(language, program_folder, {}));
     }
 }
 
@@ -327,9 +308,7 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
         return Failed(error, Naming::File);
     }
     // What a killed build left is no use to anyone.
-    RemoveLeftovers(files.scratch_folder, kWordListPrefix);
-    RemoveLeftovers(FolderOf(files.base), ReplacementPrefix(files.base));
-    RemoveLeftovers(FolderOf(files.backup), ReplacementPrefix(files.backup));
+    RemoveLeftoversOf(files);
 
     TempFile list;
     if (const int err = list.Create(files.scratch_folder, kWordListPrefix)) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kReplacementTag = ".tmp-";  // `.Kalvexo.ini.tmp-XXXXXX`
 
 std::string_view Trim(std::string_view s) {
     const std::size_t first = s.find_first_not_of(kBlanks);
@@ -309,43 +310,6 @@ Fd OpenSettings(const std::string& path) {
     }
 }
 
-std::string TempPrefix(const std::string& path) {
-    return "." + NameOf(path) + ".tmp-";
-}
-
-// Collects small writes into large ones.
-class FileSink {
-  public:
-    explicit FileSink(int fd) : fd_(fd) {}
-    void Put(std::string_view bytes) {
-        if (err_ != 0) {
-            return;
-        }
-        if (buffer_.size() + bytes.size() > kFlushAt) {
-            Flush();
-            if (bytes.size() > kFlushAt) {
-                err_ = WriteAll(fd_, bytes);
-                return;
-            }
-        }
-        buffer_.append(bytes);
-    }
-    // 0, or the errno of the first failed write.
-    int Flush() {
-        if (err_ == 0 && !buffer_.empty()) {
-            err_ = WriteAll(fd_, buffer_);
-        }
-        buffer_.clear();
-        return err_;
-    }
-
-  private:
-    static constexpr std::size_t kFlushAt = 256 * 1024;
-    int fd_;
-    std::string buffer_;
-    int err_ = 0;
-};
-
 }  // namespace
 
 std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
@@ -475,7 +439,7 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>& entries) {
     RemoveWriteLeftovers(path_);
     TempFile temp;
-    if (const int err = temp.Create(FolderOf(path_), TempPrefix(path_), ModeToKeep(path_))) {
+    if (const int err = temp.CreateBeside(path_, kReplacementTag)) {
         FailWrite(path_, err);
     }
     const int out = temp.File().Get();
@@ -496,7 +460,7 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
         keys.push_back(entry.key);
     }
     const SectionScan scan = ScanSection(from_start(), section, keys);
-    FileSink sink(out);
+    WriteBuffer sink(out);
     WriteUpdated(from_start(), scan, section, entries,
                  [&sink](std::string_view bytes) { sink.Put(bytes); });
     if (const int write_err = sink.Flush(); err == 0) {
@@ -511,5 +475,5 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
 }
 
 void RemoveWriteLeftovers(const std::string& path) {
-    RemoveLeftovers(FolderOf(path), TempPrefix(path));
+    RemoveLeftoversBeside(path, kReplacementTag);
 }

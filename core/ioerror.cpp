@@ -86,14 +86,6 @@ IoError::IoError(std::string operation, std::string path, std::string reason)
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 
-void ThrowIoError(const char* operation_utf8, const std::string& path, int errnum) {
-    throw IoError(cp1251::FromUtf8(operation_utf8), path, errnum);
-}
-
-void ThrowIoError(const char* operation_utf8, const std::string& path, const char* reason_utf8) {
-    throw IoError(cp1251::FromUtf8(operation_utf8), path, cp1251::FromUtf8(reason_utf8));
-}
-
 void ThrowIoError(FileOperation operation, const std::string& path, int errnum) {
     throw IoError(OperationText(operation), path, errnum);
 }

@@ -46,11 +46,7 @@ enum class FileOperation {
 // The text of an operation, Windows-1251.
 std::string OperationText(FileOperation operation);
 
-// Throws IoError for an operation of the table, or one written in UTF-8 in the sources (a
-// message of the program's own), and a reason.
+// Throws IoError for an operation of the table and a reason.
 [[noreturn]] void ThrowIoError(FileOperation operation, const std::string& path, int errnum);
 [[noreturn]] void ThrowIoError(FileOperation operation, const std::string& path,
-                               const char* reason_utf8);
-[[noreturn]] void ThrowIoError(const char* operation_utf8, const std::string& path, int errnum);
-[[noreturn]] void ThrowIoError(const char* operation_utf8, const std::string& path,
                                const char* reason_utf8);

@@ -72,6 +72,25 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+int WriteBuffer::PutBeyond(std::string_view bytes) {
+    if (err_ == 0 && Flush() == 0) {
+        if (bytes.size() > kFlushAt) {
+            err_ = WriteAll(fd_, bytes);
+        } else {
+            buffer_.append(bytes);
+        }
+    }
+    return err_;
+}
+
+int WriteBuffer::Flush() {
+    if (err_ == 0 && !buffer_.empty()) {
+        err_ = WriteAll(fd_, buffer_);
+    }
+    buffer_.clear();
+    return err_;
+}
+
 namespace {
 
 constexpr std::string_view kNameCharacters =
@@ -109,6 +128,20 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The folder of `path` ("." for a bare name) and the name in it.
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 void RequireRegularFile(int fd, const std::string& path, const std::string& operation) {
@@ -133,19 +166,6 @@ Fd OpenRegularFile(const std::string& path, const std::string& operation, int ex
     RequireRegularFile(fd.Get(), path, operation);
     ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::optional<mode_t> ModeToKeep(const std::string& target) {
@@ -207,6 +227,10 @@ int TempFile::Create(const std::string& folder, std::string_view prefix,
         return 0;
     }
     return EEXIST;
+}
+
+int TempFile::CreateBeside(const std::string& target, std::string_view tag) {
+    return Create(FolderOf(target), "." + NameOf(target) + std::string(tag), ModeToKeep(target));
 }
 
 bool TempFile::IsThisFile(const struct stat& st) const {
@@ -293,4 +317,8 @@ int RemoveLeftovers(const std::string& folder, std::string_view prefix) {
     }
     ::closedir(listing);
     return removed;
+}
+
+int RemoveLeftoversBeside(const std::string& target, std::string_view tag) {
+    return RemoveLeftovers(FolderOf(target), "." + NameOf(target) + std::string(tag));
 }

@@ -45,16 +45,35 @@ ssize_t ReadRetrying(int fd, void* data, std::size_t size);
 // nothing more).
 int WriteAll(int fd, std::string_view bytes);
 
+// Collects small writes to a descriptor into large ones. After a failed write it writes nothing
+// more and keeps that write's errno, which Put and Flush give from then on (0 before).
+class WriteBuffer {
+  public:
+    explicit WriteBuffer(int fd) : fd_(fd) { buffer_.reserve(kFlushAt); }
+    int Put(std::string_view bytes) {
+        if (err_ != 0 || buffer_.size() + bytes.size() > kFlushAt) {
+            return PutBeyond(bytes);
+        }
+        buffer_.append(bytes);
+        return 0;
+    }
+    int Flush();
+
+  private:
+    int PutBeyond(std::string_view bytes);  // what does not fit, or after a failure
+
+    static constexpr std::size_t kFlushAt = 256 * 1024;
+    int fd_;
+    std::string buffer_;
+    int err_ = 0;
+};
+
 // Opens the existing regular file `path` for reading, with `extra_flags` (e.g. O_NOFOLLOW) as
 // well. A folder, a pipe or a device is refused: a read from them could block or never end,
 // and a pipe does not hang the opening either. Throws IoError with `operation` (Windows-1251).
 Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags = 0);
 // Throws IoError with `operation` unless the open `fd` is a regular file.
 void RequireRegularFile(int fd, const std::string& path, const std::string& operation);
-
-// The folder of `path` ("." for a bare name) and the name in it.
-std::string FolderOf(const std::string& path);
-std::string NameOf(const std::string& path);
 
 // The mode a file that replaces `target` is given: the mode of `target` when that is a regular
 // file (never without read and write for its owner, so that the program can open what it
@@ -77,6 +96,10 @@ class TempFile {
     // Creates the file for writing, with `mode` or else 0666 minus the umask: 0, or errno.
     int Create(const std::string& folder, std::string_view prefix,
                std::optional<mode_t> mode = std::nullopt);
+
+    // Creates the file that is to replace `target` beside it, `.<target's name><tag>XXXXXX`, with
+    // the mode to keep (ModeToKeep): 0, or errno.
+    int CreateBeside(const std::string& target, std::string_view tag);
 
     const std::string& Path() const { return path_; }
     // The descriptor it was made with; the lock outlives closing it.
@@ -114,3 +137,5 @@ class TempFile {
 // files and not locked, that is, the leftovers of a killed program. Gives how many it removed;
 // what cannot be looked at or removed is left alone.
 int RemoveLeftovers(const std::string& folder, std::string_view prefix);
+// The same for the files made beside `target` with `tag` (TempFile::CreateBeside).
+int RemoveLeftoversBeside(const std::string& target, std::string_view tag);

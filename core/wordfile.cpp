@@ -21,28 +21,17 @@ constexpr const char* kPastEnd = "Чтение за концом файла";
 
 }  // namespace
 
-WordListFile::~WordListFile() {
-    CloseQuietly();
-}
-
-WordListFile::WordListFile(WordListFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
-      writable_(std::exchange(other.writable_, false)) {}
-
-WordListFile& WordListFile::operator=(WordListFile&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly();
-        path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
-        writable_ = std::exchange(other.writable_, false);
-    }
-    return *this;
+std::array<char, kWordRecordSize> WordRecord(std::string_view word) {
+    word = word.substr(0, kWordRecordMaxLength);
+    std::array<char, kWordRecordSize> record{};
+    record[0] = static_cast<char>(word.size());
+    word.copy(record.data() + 1, word.size());
+    return record;
 }
 
 void WordListFile::OpenForReading(std::string path) {
     Assign(std::move(path));
-    fd_ = OpenRegularFile(path_, OperationText(FileOperation::Open)).Release();
+    fd_ = OpenRegularFile(path_, OperationText(FileOperation::Open));
     writable_ = false;
 }
 
@@ -52,10 +41,7 @@ void WordListFile::Assign(std::string path) {
 }
 
 void WordListFile::CloseQuietly() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_ = Fd();
     writable_ = false;
 }
 
@@ -67,60 +53,52 @@ void WordListFile::Create() {
     }
     // A directory, a pipe or a device has no records.
     RequireRegularFile(fd.Get(), path_, OperationText(FileOperation::Create));
-    fd_ = fd.Release();
+    fd_ = std::move(fd);
     writable_ = true;
 }
 
 void WordListFile::Close() {
-    if (fd_ < 0) {
-        return;
-    }
-    const int rc = ::close(std::exchange(fd_, -1));
     const bool was_writable = std::exchange(writable_, false);
     // A written file may report a lost write only here; a file that was only read has
     // nothing to lose.
-    if (rc != 0 && was_writable && errno != EINTR) {
-        ThrowIoError(FileOperation::Close, path_, errno);
+    if (const int err = fd_ ? fd_.Close() : 0; err != 0 && was_writable) {
+        ThrowIoError(FileOperation::Close, path_, err);
     }
 }
 
-void WordListFile::FailNotOpen(FileOperation operation) const {
-    ThrowIoError(operation, path_, kNotOpen);
+void WordListFile::RequireOpen(FileOperation operation) const {
+    if (!fd_) {
+        ThrowIoError(operation, path_, kNotOpen);
+    }
 }
 
 std::uint64_t WordListFile::RecordCount() const {
-    if (fd_ < 0) {
-        FailNotOpen(FileOperation::Size);
-    }
+    RequireOpen(FileOperation::Size);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    if (::fstat(fd_.Get(), &st) != 0) {
         ThrowIoError(FileOperation::Size, path_, errno);
     }
     return static_cast<std::uint64_t>(st.st_size) / kWordRecordSize;
 }
 
 void WordListFile::Seek(std::uint64_t record) {
-    if (fd_ < 0) {
-        FailNotOpen(FileOperation::SeekRecord);
-    }
+    RequireOpen(FileOperation::SeekRecord);
     constexpr auto kLastRecord =
         static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) / kWordRecordSize;
     if (record > kLastRecord) {
         ThrowIoError(FileOperation::SeekRecord, path_, EINVAL);
     }
-    if (::lseek(fd_, static_cast<off_t>(record * kWordRecordSize), SEEK_SET) < 0) {
+    if (::lseek(fd_.Get(), static_cast<off_t>(record * kWordRecordSize), SEEK_SET) < 0) {
         ThrowIoError(FileOperation::SeekRecord, path_, errno);
     }
 }
 
 std::string WordListFile::ReadRecord() {
-    if (fd_ < 0) {
-        FailNotOpen(FileOperation::ReadRecord);
-    }
+    RequireOpen(FileOperation::ReadRecord);
     std::array<unsigned char, kWordRecordSize> record{};
     std::size_t got = 0;
     while (got < record.size()) {
-        const ssize_t n = ReadRetrying(fd_, record.data() + got, record.size() - got);
+        const ssize_t n = ReadRetrying(fd_.Get(), record.data() + got, record.size() - got);
         if (n < 0) {
             ThrowIoError(FileOperation::ReadRecord, path_, errno);
         }
@@ -134,14 +112,9 @@ std::string WordListFile::ReadRecord() {
 }
 
 void WordListFile::WriteRecord(std::string_view word) {
-    if (fd_ < 0) {
-        FailNotOpen(FileOperation::WriteRecord);
-    }
-    word = word.substr(0, kWordRecordMaxLength);
-    std::array<char, kWordRecordSize> record{};
-    record[0] = static_cast<char>(word.size());
-    word.copy(record.data() + 1, word.size());
-    if (const int err = WriteAll(fd_, std::string_view(record.data(), record.size()))) {
+    RequireOpen(FileOperation::WriteRecord);
+    const auto record = WordRecord(word);
+    if (const int err = WriteAll(fd_.Get(), std::string_view(record.data(), record.size()))) {
         ThrowIoError(FileOperation::WriteRecord, path_, err);
     }
 }

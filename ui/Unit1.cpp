@@ -444,16 +444,9 @@ void TForm1::mnuTypeRandWordsClick() {
 
 namespace {
 
-QString MessageText(const BuildMessage& message) {
-    return QString::fromStdString(message.Shown());
-}
-
 void ShowBuildMessage(const BuildMessage& message, QWidget* parent) {
-    if (message.style == BoxStyle::ErrorBox) {
-        ShowErrorBox(MessageText(message), parent);
-    } else {
-        ShowPlainBox(MessageText(message), parent);
-    }
+    const QString text = QString::fromStdString(message.Shown());
+    message.style == BoxStyle::ErrorBox ? ShowErrorBox(text, parent) : ShowPlainBox(text, parent);
 }
 
 // Shows a build's progress and lets waiting window events run between lines: at most every
@@ -533,8 +526,7 @@ void TForm1::mnuLoadFromFileClick() {
             }
         }
     } end{this};
-    // A build that ends early, with a message of its own or an input/output error, is shown
-    // here: the exercise that ran comes back first, then the box.
+    // Whatever ends a build early is shown here, with the exercise that ran back on the line.
     try {
         BuildWindow progress(this, Edit1, language);
         const BuildOutcome outcome = BuildWordBase(
