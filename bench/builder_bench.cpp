@@ -134,7 +134,7 @@ class NoProgress : public BuildProgress {
   public:
     void Stage(const BuildGauge&) override {}
     void Line(const BuildGauge&) override { ++lines; }
-    void Notice(const BuildMessage& m, NoticeStyle) override {
+    void Notice(const BuildMessage& m) override {
         std::fprintf(stderr, "notice: %s\n", m.Shown().c_str());
     }
     std::uint64_t lines = 0;

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -31,14 +29,9 @@ constexpr const char* kCopyWriteFailed = "Ошибка записи файла �
 constexpr const char* kListRemoveFailed = "Не удалось удалить файл!";
 constexpr const char* kNoWords = "В файле нет ни одного слова для базы:";
 
-constexpr const char* kReadFailed = "Не удалось прочитать файл";
-constexpr const char* kWriteFailed = "Не удалось записать файл";
-constexpr const char* kCloseFailed = "Не удалось закрыть файл";
-constexpr const char* kSizeFailed = "Не удалось узнать размер файла";
-
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kWordListPrefix = "kalvexo-words-";
-constexpr std::size_t kWriteBuffer = 256 * 1024;
+constexpr std::string_view kReplacementTag = "-";  // a new base or backup: `.BaseRus.dat-XXXXXX`
 constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
@@ -72,144 +65,71 @@ std::string W(const char* utf8) {
     return cp1251::FromUtf8(utf8);
 }
 
-// Opens `path` and fills `st` for what was opened; an empty Fd and `err` on failure.
-Fd OpenAndStat(const std::string& path, int flags, struct stat& st, int& err) {
-    Fd fd(OpenRetrying(path.c_str(), flags));
-    if (!fd) {
-        err = errno;
-        return fd;
-    }
-    if (::fstat(fd.Get(), &st) != 0) {
-        err = errno;
-        return Fd();
-    }
-    return fd;
-}
-
-// Collects small writes into large ones.
-class BufferedWriter {
+// The output of a pass, collected into large writes; a failed write ends the build.
+class PassOutput {
   public:
-    BufferedWriter(int fd, const std::string& path)
-        : fd_(fd), path_(path), buffer_(new char[kWriteBuffer]) {}
-
+    PassOutput(int fd, const std::string& path) : buffer_(fd), path_(path) {}
     // A word and a line end.
     void AppendLine(std::string_view word) {
-        if (used_ + word.size() + kLineEnd.size() > kWriteBuffer) {
-            Flush();
-        }
-        char* at = buffer_.get() + used_;
-        std::memcpy(at, word.data(), word.size());
-        std::memcpy(at + word.size(), kLineEnd.data(), kLineEnd.size());
-        used_ += word.size() + kLineEnd.size();
+        Put(word);
+        Put(kLineEnd);
     }
-    // One record: the length byte, the word and zeros up to 31 bytes.
     void AppendRecord(std::string_view word) {
-        word = word.substr(0, kWordRecordMaxLength);
-        if (used_ + kWordRecordSize > kWriteBuffer) {
-            Flush();
-        }
-        char* at = buffer_.get() + used_;
-        std::memset(at, 0, kWordRecordSize);
-        at[0] = static_cast<char>(word.size());
-        std::memcpy(at + 1, word.data(), word.size());
-        used_ += kWordRecordSize;
+        const auto record = WordRecord(word);
+        Put(std::string_view(record.data(), record.size()));
     }
-    void Flush() {
-        if (const int err = WriteAll(fd_, std::string_view(buffer_.get(), used_))) {
-            ThrowIoError(kWriteFailed, path_, err);
-        }
-        used_ = 0;
-    }
+    void Flush() { Check(buffer_.Flush()); }
 
   private:
-    int fd_;
+    void Put(std::string_view bytes) { Check(buffer_.Put(bytes)); }
+    void Check(int err) {
+        if (err != 0) {
+            ThrowIoError(FileOperation::Write, path_, err);
+        }
+    }
+
+    WriteBuffer buffer_;
     const std::string& path_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t used_ = 0;
 };
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ReplacementPrefix(const std::string& target) {
-    return "." + NameOf(target) + "-";
-}
-
-// Why an operation failed: an errno value, or one of these.
-constexpr int kNotRegularFile = -1;
-constexpr int kNotTheSameFile = kNameTakenByAnother;
-
-std::string ReasonFor(int err) {
-    if (err == kNotRegularFile) {
-        return W("Это не обычный файл");
-    }
-    if (err == kNotTheSameFile) {
-        return W("Файл подменён другим");
-    }
-    return SystemReason(err);
-}
-
-// Opens a temporary file again by its name for reading; fails when the name no longer stands
-// for the file made.
-Fd ReopenForReading(const TempFile& file, int& err) {
+// Opens a temporary file again by its name for reading; throws IoError with `operation` when
+// the name no longer stands for the file made.
+Fd ReopenForReading(const TempFile& file, const std::string& operation) {
+    Fd fd(OpenRetrying(file.Path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    Fd fd = OpenAndStat(file.Path(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, st, err);
-    if (!fd) {
-        return fd;
+    if (!fd || ::fstat(fd.Get(), &st) != 0) {
+        throw IoError(operation, file.Path(), errno);
     }
     if (!file.IsThisFile(st)) {
-        err = kNotTheSameFile;
-        return Fd();
+        throw IoError(operation, file.Path(), W(kReplacedFileReason));
     }
-    return fd;
-}
-
-// Opens an existing regular file for reading. Anything else is refused: a folder, and a pipe or
-// a device, which could block a read or never end; a pipe does not hang the open either.
-Fd OpenForReading(const std::string& path, int& err) {
-    struct stat st {};
-    Fd fd = OpenAndStat(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, st, err);
-    if (!fd) {
-        return fd;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
-        return Fd();
-    }
-    if (!S_ISREG(st.st_mode)) {
-        err = kNotRegularFile;
-        return Fd();
-    }
-    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
 std::uint64_t SizeOf(int fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        ThrowIoError(kSizeFailed, path, errno);
+        ThrowIoError(FileOperation::Size, path, errno);
     }
     return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 void CloseWritten(Fd& fd, const std::string& path) {
     if (const int err = fd.Close()) {
-        ThrowIoError(kCloseFailed, path, err);
+        ThrowIoError(FileOperation::Close, path, err);
     }
 }
 
 BuildOutcome Failed(BuildMessage message) {
     return {BuildStatus::Failed, std::move(message)};
+}
+
+// The builder's own message for a step that failed with `error`, whose operation is the
+// message's text; some messages name no file.
+enum class Naming { File, NoFile };
+BuildOutcome Failed(const IoError& error, Naming naming) {
+    return Failed(
+        {error.Operation(), naming == Naming::File ? error.Path() : std::string(), error.Reason()});
 }
 
 // Pass 1: the cleaned words of the source, one a line. Gives how many were written.
@@ -226,7 +146,7 @@ std::uint64_t CleanSource(int source, const std::string& source_path, TempFile& 
     };
     // Within a line as well, however long it is.
     reader.SetBeforeRead(let_events_run);
-    BufferedWriter out(list.File().Get(), list.Path());
+    PassOutput out(list.File().Get(), list.Path());
     std::uint64_t words = 0;
     while (!reader.AtEnd()) {
         let_events_run();
@@ -253,7 +173,7 @@ void PackWords(int list, const std::string& list_path, TempFile& base, BuildProg
     // The list is ours, one word a line in Windows-1251; a longer line keeps its first 30
     // characters.
     TextLineReader reader(list, list_path, kReadBuffer, EncodingChoice::Cp1251);
-    BufferedWriter out(base.File().Get(), base.Path());
+    PassOutput out(base.File().Get(), base.Path());
     while (!reader.AtEnd()) {
         progress.Line({BuildPass::Packing, gauge.Percent(), reader.Position(), size});
         const std::string_view word = reader.ReadLine().text.substr(0, kWordRecordMaxLength);
@@ -264,31 +184,33 @@ void PackWords(int list, const std::string& list_path, TempFile& base, BuildProg
     CloseWritten(base.File(), base.Path());
 }
 
-// A temporary file beside `target` that is to replace it: `.<name>-XXXXXX`, with the mode of
-// the file it replaces (ModeToKeep): 0, or why it cannot be made. A folder in the target's
-// place could never be replaced; with Replace::OnlyFilesAndLinks, a pipe or a device is not
-// replaced either.
+// Makes `file` a temporary file beside `target` that is to replace it, `.<name>-XXXXXX`, with
+// the mode of the file it replaces (ModeToKeep); throws IoError with `operation` when it cannot
+// be made. A folder in the target's place could never be replaced; with
+// Replace::OnlyFilesAndLinks, a pipe or a device is not replaced either.
 enum class Replace { AnythingButAFolder, OnlyFilesAndLinks };
 
-int CreateReplacement(const std::string& target, TempFile& file, Replace what) {
+void CreateReplacement(const std::string& target, TempFile& file, Replace what,
+                       const std::string& operation) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            return EISDIR;
+            throw IoError(operation, target, EISDIR);
         }
         if (what == Replace::OnlyFilesAndLinks && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-            return kNotRegularFile;
+            throw IoError(operation, target, W(kNotRegularFileReason));
         }
     }
-    return file.Create(FolderOf(target), ReplacementPrefix(target), ModeToKeep(target));
+    if (const int err = file.CreateBeside(target, kReplacementTag)) {
+        throw IoError(operation, target, err);
+    }
 }
 
-// Gives a replacement its final name in one step. Nothing is forced to the disk: a killed
-// program loses nothing the system has taken, and file systems that order a replacing rename
-// after the file's data (ext4's default, btrfs) keep one whole file across a crash as well;
-// flushing a large base would cost more than the rest of the build.
-int CommitReplacement(TempFile& file, const std::string& target) {
-    return file.RenameTo(target);
+// What killed builds left beside the files of a build.
+void RemoveLeftoversOf(const BaseBuildFiles& files) {
+    RemoveLeftovers(files.scratch_folder, kWordListPrefix);
+    RemoveLeftoversBeside(files.base, kReplacementTag);
+    RemoveLeftoversBeside(files.backup, kReplacementTag);
 }
 
 }  // namespace
@@ -333,74 +255,64 @@ std::string PassLabel(BuildPass pass) {
                                          : "Преобразование файла в приемлемый формат...");
 }
 
-bool CopyFileBlocks(const std::string& source, const std::string& dest,
-                    const std::function<void(const BuildMessage&)>& show,
-                    const std::function<void()>& between_blocks) {
-    int err = 0;
-    Fd in = OpenForReading(source, err);
-    if (!in) {
-        show({W(kCopyOpenFailed), source, ReasonFor(err)});
-        return false;
-    }
+BuildOutcome CopyFileBlocks(const std::string& source, const std::string& dest,
+                            const std::function<void()>& between_blocks) {
     // Written beside the backup and renamed over it: the previous backup stays whole until the
     // copy is, and a link in its place is replaced, not followed. A pipe or a device in its
     // place is no backup of ours.
+    Fd in;
     TempFile out;
-    if ((err = CreateReplacement(dest, out, Replace::OnlyFilesAndLinks)) != 0) {
-        show({W(kCopyCreateFailed), dest, ReasonFor(err)});
-        return false;
+    try {
+        in = OpenRegularFile(source, W(kCopyOpenFailed));
+        CreateReplacement(dest, out, Replace::OnlyFilesAndLinks, W(kCopyCreateFailed));
+    } catch (const IoError& error) {
+        return Failed(error, Naming::File);
     }
+    const auto write_failed = [&dest](int err) {
+        return Failed({W(kCopyWriteFailed), dest, SystemReason(err)});
+    };
     std::vector<char> block(kCopyBlock);
     for (;;) {
         const ssize_t got = ReadRetrying(in.Get(), block.data(), block.size());
         if (got < 0) {
-            ThrowIoError(kReadFailed, source, errno);
+            ThrowIoError(FileOperation::Read, source, errno);
         }
         if (got == 0) {
             break;
         }
-        if ((err = WriteAll(out.File().Get(),
-                            std::string_view(block.data(), static_cast<std::size_t>(got)))) != 0) {
-            show({W(kCopyWriteFailed), dest, ReasonFor(err)});
-            return false;
+        const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+        if (const int err = WriteAll(out.File().Get(), bytes)) {
+            return write_failed(err);
         }
-        if (static_cast<std::size_t>(got) == block.size() && between_blocks) {
+        if (bytes.size() == block.size() && between_blocks) {
             between_blocks();
         }
     }
-    if ((err = out.File().Close()) != 0 || (err = CommitReplacement(out, dest)) != 0) {
-        show({W(kCopyWriteFailed), dest, ReasonFor(err)});
-        return false;
-    }
-    return true;
+    const int err = out.Commit(dest, TempFile::Durability::Ordered);
+    return err == 0 ? BuildOutcome{} : write_failed(err);
 }
 
 void RemoveBuildLeftovers(const std::string& program_folder) {
-    const std::string ex = program_folder + "Ex";
-    RemoveLeftovers(ex, kWordListPrefix);
     for (const Language language : {Language::Russian, Language::English}) {
-        const LanguageData& data = DataFor(language);
-        RemoveLeftovers(ex, ReplacementPrefix(ExerciseFile(ExerciseFor(kCodeWordLine), language)));
-        RemoveLeftovers(ex, ReplacementPrefix(data.backup));
+        RemoveLeftoversOf(BaseFilesFor(language, program_folder, {}));
     }
 }
 
 BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBuildFiles& files,
                            BuildProgress& progress) {
     const LanguageData& data = DataFor(language);
-    int err = 0;
-    Fd source = OpenForReading(files.source, err);
-    if (!source) {
-        return Failed({W(kSourceOpenFailed), files.source, ReasonFor(err)});
+    Fd source;
+    try {
+        source = OpenRegularFile(files.source, W(kSourceOpenFailed));
+    } catch (const IoError& error) {
+        return Failed(error, Naming::File);
     }
     // What a killed build left is no use to anyone.
-    RemoveLeftovers(files.scratch_folder, kWordListPrefix);
-    RemoveLeftovers(FolderOf(files.base), ReplacementPrefix(files.base));
-    RemoveLeftovers(FolderOf(files.backup), ReplacementPrefix(files.backup));
+    RemoveLeftoversOf(files);
 
     TempFile list;
-    if ((err = list.Create(files.scratch_folder, kWordListPrefix)) != 0) {
-        return Failed({W(kListCreateFailed), {}, ReasonFor(err)});
+    if (const int err = list.Create(files.scratch_folder, kWordListPrefix)) {
+        return Failed({W(kListCreateFailed), {}, SystemReason(err)});
     }
 
     const std::uint64_t words_found =
@@ -411,34 +323,37 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
         return Failed({W(kNoWords), files.source, {}});
     }
 
-    Fd words = ReopenForReading(list, err);
-    if (!words) {
-        return Failed({W(kListOpenFailed), {}, ReasonFor(err)});
+    Fd words;
+    try {
+        words = ReopenForReading(list, W(kListOpenFailed));
+    } catch (const IoError& error) {
+        return Failed(error, Naming::NoFile);
     }
     struct stat st {};
     if (::stat(files.base.c_str(), &st) == 0) {
         // Between the passes; the window still shows pass 1 done while the copy runs.
-        CopyFileBlocks(
-            files.base, files.backup,
-            [&progress](const BuildMessage& message) {
-                progress.Notice(message, NoticeStyle::ErrorBox);
-            },
-            [&progress] {
-                progress.Line({BuildPass::Cleaning, 100, 0, 0});
-            });
+        const BuildOutcome backup = CopyFileBlocks(files.base, files.backup, [&progress] {
+            progress.Line({BuildPass::Cleaning, 100, 0, 0});
+        });
+        if (backup.status == BuildStatus::Failed) {
+            progress.Notice(backup.message);
+        }
     }
     TempFile base;
-    if ((err = CreateReplacement(files.base, base, Replace::AnythingButAFolder)) != 0) {
-        return Failed({W(data.create_failed), {}, ReasonFor(err)});
+    try {
+        CreateReplacement(files.base, base, Replace::AnythingButAFolder, W(data.create_failed));
+    } catch (const IoError& error) {
+        return Failed(error, Naming::NoFile);
     }
     PackWords(words.Get(), list.Path(), base, progress);
     words = Fd();
-    if ((err = CommitReplacement(base, files.base)) != 0) {
-        return Failed({W(data.create_failed), {}, ReasonFor(err)});
+    if (const int err = base.Commit(files.base, TempFile::Durability::Ordered)) {
+        return Failed({W(data.create_failed), {}, SystemReason(err)});
     }
-
-    if ((err = list.Remove()) != 0) {
-        progress.Notice({W(kListRemoveFailed), {}, ReasonFor(err)}, NoticeStyle::PlainBox);
+    try {
+        list.Remove(W(kListRemoveFailed));
+    } catch (const IoError& error) {
+        progress.Notice({error.Operation(), {}, error.Reason(), BoxStyle::PlainBox});
     }
     // Only a complete build changes the exercise's state.
     WordListFile opened;

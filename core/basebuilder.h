@@ -34,17 +34,18 @@ struct BuildGauge {
     std::uint64_t bytes_total = 0;  // its size as the pass began (0 for a pipe)
 };
 
+enum class BoxStyle { ErrorBox, PlainBox };
+
 // A message of the builder: a text and, for some, the file it is about.
 struct BuildMessage {
     std::string text;    // Windows-1251
     std::string path;    // a native path; empty when the message names no file
     std::string reason;  // the system's reason, Windows-1251; not part of the message itself
+    BoxStyle style = BoxStyle::ErrorBox;
     // The whole message as the user reads it, in UTF-8: the text, then a line feed, a carriage
     // return and the path when there is one.
     std::string Shown() const;
 };
-
-enum class NoticeStyle { ErrorBox, PlainBox };
 
 class BuildProgress {
   public:
@@ -57,8 +58,9 @@ class BuildProgress {
     // of a line longer than the read buffer, and between the blocks of the backup's copy: the
     // place to let waiting window events run and to show the gauge.
     virtual void Line(const BuildGauge& gauge) = 0;
-    // A failure after which the build goes on; the build waits until this returns.
-    virtual void Notice(const BuildMessage& message, NoticeStyle style) = 0;
+    // A failure after which the build goes on, in the box its style asks for; the build waits
+    // until this returns.
+    virtual void Notice(const BuildMessage& message) = 0;
 };
 
 // The gauge of one pass: each line (pass 1) or word (pass 2) adds its length to a running
@@ -107,6 +109,9 @@ std::string PassLabel(BuildPass pass);        // the progress window's label
 
 enum class BuildStatus { Done, Failed };
 
+// What a build, or the backup's copy within it, comes to. Failures of the builder's own come
+// back here, with the message the user sees; input/output errors while the passes run throw
+// IoError, which the window shows as it shows any other.
 struct BuildOutcome {
     BuildStatus status = BuildStatus::Done;
     BuildMessage message;  // when Failed: to be shown in an error box
@@ -125,13 +130,12 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
 // Copies `source` to `dest` through a temporary file beside `dest` that is then renamed over
 // it: `dest` is the old file or the whole copy at any moment, and a link in its place is
 // replaced, never followed. A new `dest` gets 0666 minus the umask, a replaced one keeps its
-// mode (with read and write for its owner). Only a regular file is copied. On a failure to open
-// the source, to create the copy or to write all of it, calls `show` with the message and
-// returns false, leaving `dest` as it was; a failed read throws IoError. `between_blocks`, when
-// given, runs after every full block (a build lets window events run there).
-bool CopyFileBlocks(const std::string& source, const std::string& dest,
-                    const std::function<void(const BuildMessage&)>& show,
-                    const std::function<void()>& between_blocks = {});
+// mode (with read and write for its owner). Only a regular file is copied. A failure to open
+// the source, to create the copy or to write all of it comes back with its message, `dest` left
+// as it was; a failed read throws IoError. `between_blocks`, when given, runs after every full
+// block (a build lets window events run there).
+BuildOutcome CopyFileBlocks(const std::string& source, const std::string& dest,
+                            const std::function<void()>& between_blocks = {});
 
 // Removes the temporary files that killed builds left in `program_folder`'s Ex/ (a trailing
 // '/' expected), except those a running build still holds. A build does the same for its own

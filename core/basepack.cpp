@@ -5,17 +5,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "core/cp1251.h"
 #include "core/ioerror.h"
+#include "core/posixfile.h"
 #include "core/wordfile.h"
 
 namespace {
 
-constexpr const char* kCreateFailed = "Не удалось создать файл";
-
 [[noreturn]] void Fail(const std::string& path, int errnum) {
-    ThrowIoError(kCreateFailed, path, errnum);
+    ThrowIoError(FileOperation::Create, path, errnum);
 }
 
 // Whether anything, a dangling symbolic link included, has the name `path`.
@@ -52,16 +52,25 @@ int TakeNameIfFree(const std::string& temporary, const std::string& path) {
     return std::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
 
-void WriteRecords(const std::string& path, const std::vector<WordCount>& words) {
-    WordListFile file;
-    file.Assign(path);
-    file.Create();
+// Writes the records to `temp`, made beside `path` for them; a failure names `path`, as the
+// temporary name means nothing to anyone.
+void WriteBeside(const std::string& path, const std::vector<WordCount>& words, TempFile& temp) {
+    if (const int err = temp.CreateBeside(path, ".part-")) {
+        Fail(path, err);
+    }
+    WriteBuffer out(temp.File().Get());
     for (const WordCount& entry : words) {
-        for (std::uint32_t i = 0; i < entry.Count; ++i) {
-            file.WriteRecord(entry.Word);
+        const auto record = WordRecord(entry.word);
+        for (std::uint32_t i = 0; i < entry.count; ++i) {
+            out.Put(std::string_view(record.data(), record.size()));
         }
     }
-    file.Close();
+    if (const int err = out.Flush()) {
+        ThrowIoError(FileOperation::WriteRecord, path, err);
+    }
+    if (const int err = temp.File().Close()) {
+        ThrowIoError(FileOperation::Close, path, err);
+    }
 }
 
 }  // namespace
@@ -70,15 +79,9 @@ BaseWrite WriteBaseIfMissing(const std::string& path, const std::vector<WordCoun
     if (NameTaken(path)) {
         return BaseWrite::KeptExisting;
     }
-    const std::string temporary = path + ".part" + std::to_string(::getpid());
-    try {
-        WriteRecords(temporary, words);
-    } catch (const IoError& e) {
-        std::remove(temporary.c_str());
-        throw IoError(e.Operation(), path, e.Reason());  // the temporary name means nothing
-    }
-    const int err = TakeNameIfFree(temporary, path);
-    std::remove(temporary.c_str());
+    TempFile temp;  // its name goes when it does; the base keeps a name of its own
+    WriteBeside(path, words, temp);
+    const int err = TakeNameIfFree(temp.Path(), path);
     if (err == EEXIST) {
         return BaseWrite::KeptExisting;
     }
@@ -86,4 +89,12 @@ BaseWrite WriteBaseIfMissing(const std::string& path, const std::vector<WordCoun
         Fail(path, err);
     }
     return BaseWrite::Written;
+}
+
+void ReplaceWordList(const std::string& path, const std::vector<WordCount>& words) {
+    TempFile temp;
+    WriteBeside(path, words, temp);
+    if (const int err = temp.Commit(path, TempFile::Durability::Ordered)) {
+        Fail(path, err);
+    }
 }

@@ -1,17 +1,17 @@
 #pragma once
-// Writes a ready word base from a word-count list: each word becomes as many records as its
-// count says, the words in the list's order. The base is made only where no file of that name
-// exists, so a base the user has built is never replaced: the records go to a temporary file
-// beside it, which takes the base's name only if that name is still free. Reading and checking
-// the list is the caller's business. Every failure throws IoError.
+// Writes word-list files for the build tools from a word-count list: each word becomes as many
+// records as its count says, the words in the list's order. The records go to a temporary file
+// beside the target, which takes the target's name only once it is whole. A ready word base is
+// made only where no file of that name exists, so a base the user has built is never replaced.
+// Every failure throws IoError.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct WordCount {
-    std::string Word;  // Windows-1251, at most 30 characters
-    std::uint32_t Count = 0;
+    std::string word;  // Windows-1251, at most 30 characters
+    std::uint32_t count = 0;
 };
 
 enum class BaseWrite { Written, KeptExisting };
@@ -19,3 +19,7 @@ enum class BaseWrite { Written, KeptExisting };
 // Writes the base at `path` unless a file (or anything else) of that name exists; then nothing
 // is written. Leaves no temporary file behind, whatever the outcome.
 BaseWrite WriteBaseIfMissing(const std::string& path, const std::vector<WordCount>& words);
+
+// Writes the word list at `path`, replacing whatever had that name; a failed write leaves it as
+// it was and no temporary file behind.
+void ReplaceWordList(const std::string& path, const std::vector<WordCount>& words);

@@ -9,7 +9,10 @@ namespace {
 
 using enum ExerciseKind;
 
-// Indexed by code.
+// Indexed by code, so the rows stand in the order of the codes the settings file has always
+// stored for them (CodeProcess), which is also the order of the menu's exercise items. Code 9
+// was never an exercise and stays outside, as does the hard-letters exercise that came later
+// with the next free code.
 constexpr Exercise kExercises[] = {
     {kCodeABCsmall, Characters, &RusABCsmall, &EngABCsmall, nullptr, nullptr},
     {kCodeABCbig, Characters, &RusABCbig, &EngABCbig, nullptr, nullptr},

@@ -1,6 +1,6 @@
 #pragma once
 // A set of Windows-1251 codes, bit n standing for code n, and the nine fixed classes the
-// character exercises draw from. Which class an exercise takes is the catalogue's business.
+// character exercises draw from. Which class an exercise takes is in core/catalogue.h.
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 // Lines of random characters drawn from the active character class, with single spaces
-// between the groups. Showing the line is the window's business.
+// between the groups.
 
 #include "core/practice.h"
 #include "core/random.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Colour contrast as the accessibility guidelines measure it, and the grey that keeps a greyed
-// text readable on its background. Applying the colour to a widget is the window's business.
+// text readable on its background.
 
 #include <cstdint>
 

@@ -1,7 +1,6 @@
 #pragma once
 // Windows-1251, the one code page of the program's texts, files and typed characters.
-// Converts between its single bytes and Unicode; where a text crosses into Qt is the
-// platform layer's business.
+// Converts between its single bytes and Unicode; texts cross into Qt in platform/text.h.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-// The key filter of numeric edit fields. Which fields use it is the windows' business.
+// The key filter of numeric edit fields.
 
 // `key` when it is a digit or Backspace (8); the character 0, which discards the keystroke,
 // for every other key.

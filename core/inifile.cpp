@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -20,9 +19,9 @@
 
 namespace {
 
-constexpr const char* kWriteFailed = "Не удалось записать файл настроек";
 constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kReplacementTag = ".tmp-";  // `.Kalvexo.ini.tmp-XXXXXX`
 
 std::string_view Trim(std::string_view s) {
     const std::size_t first = s.find_first_not_of(kBlanks);
@@ -75,7 +74,7 @@ int HexDigit(char c) {
 }
 
 [[noreturn]] void FailWrite(const std::string& path, int errnum) {
-    ThrowIoError(kWriteFailed, path, errnum);
+    ThrowIoError(FileOperation::WriteSettings, path, errnum);
 }
 
 // Reads bytes into `data`: how many, 0 at the end.
@@ -301,58 +300,15 @@ ByteSource FileSource(int fd, int& err) {
     };
 }
 
-// The settings file opened for reading when it is a regular file; an empty Fd otherwise.
-// Non-blocking, so that a FIFO in the file's place cannot hang the opening.
+// The settings file opened for reading when it is a regular file; an empty Fd otherwise: a
+// file that cannot be read leaves every setting at its default.
 Fd OpenSettings(const std::string& path) {
-    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    try {
+        return OpenRegularFile(path, {});
+    } catch (const IoError&) {
         return Fd();
     }
-    return fd;
 }
-
-std::string TempPrefix(const std::string& path) {
-    return "." + std::filesystem::path(path).filename().string() + ".tmp-";
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? std::string(".") : folder.string();
-}
-
-// Collects small writes into large ones.
-class FileSink {
-  public:
-    explicit FileSink(int fd) : fd_(fd) {}
-    void Put(std::string_view bytes) {
-        if (err_ != 0) {
-            return;
-        }
-        if (buffer_.size() + bytes.size() > kFlushAt) {
-            Flush();
-            if (bytes.size() > kFlushAt) {
-                err_ = WriteAll(fd_, bytes);
-                return;
-            }
-        }
-        buffer_.append(bytes);
-    }
-    // 0, or the errno of the first failed write.
-    int Flush() {
-        if (err_ == 0 && !buffer_.empty()) {
-            err_ = WriteAll(fd_, buffer_);
-        }
-        buffer_.clear();
-        return err_;
-    }
-
-  private:
-    static constexpr std::size_t kFlushAt = 256 * 1024;
-    int fd_;
-    std::string buffer_;
-    int err_ = 0;
-};
 
 }  // namespace
 
@@ -483,7 +439,7 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>& entries) {
     RemoveWriteLeftovers(path_);
     TempFile temp;
-    if (const int err = temp.Create(FolderOf(path_), TempPrefix(path_), ModeToKeep(path_))) {
+    if (const int err = temp.CreateBeside(path_, kReplacementTag)) {
         FailWrite(path_, err);
     }
     const int out = temp.File().Get();
@@ -504,31 +460,20 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
         keys.push_back(entry.key);
     }
     const SectionScan scan = ScanSection(from_start(), section, keys);
-    FileSink sink(out);
+    WriteBuffer sink(out);
     WriteUpdated(from_start(), scan, section, entries,
                  [&sink](std::string_view bytes) { sink.Put(bytes); });
     if (const int write_err = sink.Flush(); err == 0) {
         err = write_err;
     }
-    if (err == 0 && ::fsync(out) != 0) {
-        err = errno;
-    }
     if (err == 0) {
-        err = temp.File().Close();
-    }
-    if (err == 0) {
-        err = temp.RenameTo(path_);
+        err = temp.Commit(path_, TempFile::Durability::Forced);
     }
     if (err != 0) {
         FailWrite(path_, err);
     }
-    // Makes the rename itself durable; a failure here leaves a complete file either way.
-    const Fd dir(OpenRetrying(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) {
-        ::fsync(dir.Get());
-    }
 }
 
 void RemoveWriteLeftovers(const std::string& path) {
-    RemoveLeftovers(FolderOf(path), TempPrefix(path));
+    RemoveLeftoversBeside(path, kReplacementTag);
 }

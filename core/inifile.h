@@ -4,7 +4,7 @@
 // of lines, so that a file of any size costs no more memory than one buffer and one line:
 // IniText applies them to a text in memory, IniFile to a file on disk, which it reads anew for
 // every lookup (stopping after the section it looks in) and replaces whole on every write.
-// Which keys exist and what their values mean is the callers' business (core/settings.h).
+// The keys and what their values mean are in core/settings.h.
 //
 // Reading rules:
 // - The text is split at LF; a CR just before the LF belongs to the line end. A line whose first

@@ -1,6 +1,7 @@
 #include "core/ioerror.h"
 
 #include <cerrno>
+#include <iterator>
 #include <utility>
 
 #include "core/cp1251.h"
@@ -47,7 +48,27 @@ const char* RussianReason(int errnum) {
     }
 }
 
+// The text of each FileOperation, in the order of the enumeration.
+constexpr const char* kOperationTexts[] = {
+    "Не удалось открыть файл",            // Open
+    "Не удалось создать файл",            // Create
+    "Не удалось прочитать файл",          // Read
+    "Не удалось записать файл",           // Write
+    "Не удалось закрыть файл",            // Close
+    "Не удалось узнать размер файла",     // Size
+    "Не удалось перейти к записи файла",  // SeekRecord
+    "Не удалось прочитать запись файла",  // ReadRecord
+    "Не удалось записать запись в файл",  // WriteRecord
+    "Не удалось записать файл настроек",  // WriteSettings
+};
+static_assert(std::size(kOperationTexts) ==
+              static_cast<std::size_t>(FileOperation::WriteSettings) + 1);
+
 }  // namespace
+
+std::string OperationText(FileOperation operation) {
+    return cp1251::FromUtf8(kOperationTexts[static_cast<std::size_t>(operation)]);
+}
 
 std::string SystemReason(int errnum) {
     if (const char* text = RussianReason(errnum)) {
@@ -65,10 +86,10 @@ IoError::IoError(std::string operation, std::string path, std::string reason)
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 
-void ThrowIoError(const char* operation_utf8, const std::string& path, int errnum) {
-    throw IoError(cp1251::FromUtf8(operation_utf8), path, errnum);
+void ThrowIoError(FileOperation operation, const std::string& path, int errnum) {
+    throw IoError(OperationText(operation), path, errnum);
 }
 
-void ThrowIoError(const char* operation_utf8, const std::string& path, const char* reason_utf8) {
-    throw IoError(cp1251::FromUtf8(operation_utf8), path, cp1251::FromUtf8(reason_utf8));
+void ThrowIoError(FileOperation operation, const std::string& path, const char* reason_utf8) {
+    throw IoError(OperationText(operation), path, cp1251::FromUtf8(reason_utf8));
 }

@@ -24,7 +24,29 @@ class IoError : public std::runtime_error {
 // The system's reason for an errno value, in Russian, Windows-1251.
 std::string SystemReason(int errnum);
 
-// Throws IoError for an operation (and a reason) written in UTF-8 in the sources.
-[[noreturn]] void ThrowIoError(const char* operation_utf8, const std::string& path, int errnum);
-[[noreturn]] void ThrowIoError(const char* operation_utf8, const std::string& path,
+// The program's own reasons for refusing a file, in UTF-8.
+inline constexpr const char* kNotRegularFileReason = "Это не обычный файл";
+inline constexpr const char* kReplacedFileReason = "Файл подменён другим";
+
+// What core's file code was doing when it failed. Each has one text, in the table in
+// ioerror.cpp, so that the same operation reads the same wherever it fails.
+enum class FileOperation {
+    Open,
+    Create,
+    Read,
+    Write,
+    Close,
+    Size,
+    SeekRecord,
+    ReadRecord,
+    WriteRecord,
+    WriteSettings
+};
+
+// The text of an operation, Windows-1251.
+std::string OperationText(FileOperation operation);
+
+// Throws IoError for an operation of the table and a reason.
+[[noreturn]] void ThrowIoError(FileOperation operation, const std::string& path, int errnum);
+[[noreturn]] void ThrowIoError(FileOperation operation, const std::string& path,
                                const char* reason_utf8);

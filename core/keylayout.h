@@ -2,7 +2,7 @@
 // The characters of the two keyboard layouts the program trains on, Russian ЙЦУКЕН (the
 // Windows "Russian" layout) and US QWERTY, by the physical position of a key, so that typing
 // works whatever layouts the desktop has configured. Also what a key press means to the
-// typing checker. Reading the key event and checking the character are the window's business.
+// typing checker.
 //
 // How the window feeds a key press in (Qt, X11 or Wayland):
 //   - native_scan_code: QKeyEvent::nativeScanCode(), the Linux evdev code + 8 on both

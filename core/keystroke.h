@@ -1,7 +1,7 @@
 #pragma once
 // Checks one typed character against the practice line: turns a correct character into '_',
-// moves the position on and counts keystrokes, errors and the speed. Sounds, labels and the
-// next line are the window's business; the result tells it what happened.
+// moves the position on and counts keystrokes, errors and the speed. The result tells the
+// window what happened, for its sounds, labels and next line.
 
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,9 @@
 #include <random>
 #include <utility>
 
+#include "core/cp1251.h"
+#include "core/ioerror.h"
+
 Fd::~Fd() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -69,6 +72,25 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+int WriteBuffer::PutBeyond(std::string_view bytes) {
+    if (err_ == 0 && Flush() == 0) {
+        if (bytes.size() > kFlushAt) {
+            err_ = WriteAll(fd_, bytes);
+        } else {
+            buffer_.append(bytes);
+        }
+    }
+    return err_;
+}
+
+int WriteBuffer::Flush() {
+    if (err_ == 0 && !buffer_.empty()) {
+        err_ = WriteAll(fd_, buffer_);
+    }
+    buffer_.clear();
+    return err_;
+}
+
 namespace {
 
 constexpr std::string_view kNameCharacters =
@@ -106,7 +128,45 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The folder of `path` ("." for a bare name) and the name in it.
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+void RequireRegularFile(int fd, const std::string& path, const std::string& operation) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw IoError(operation, path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        throw IoError(operation, path, EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
+    }
+}
+
+Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags) {
+    // Non-blocking only for the opening, so that a pipe cannot hang it.
+    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags));
+    if (!fd) {
+        throw IoError(operation, path, errno);
+    }
+    RequireRegularFile(fd.Get(), path, operation);
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 std::optional<mode_t> ModeToKeep(const std::string& target) {
     struct stat st {};
@@ -117,7 +177,7 @@ std::optional<mode_t> ModeToKeep(const std::string& target) {
 }
 
 TempFile::~TempFile() {
-    Remove();
+    Discard();
 }
 
 int TempFile::Create(const std::string& folder, std::string_view prefix,
@@ -157,7 +217,7 @@ int TempFile::Create(const std::string& folder, std::string_view prefix,
             ::unlink(path.c_str());
             return err;
         }
-        Remove();
+        Discard();
         fd_ = std::move(fd);
         lock_ = std::move(lock);
         path_ = std::move(path);
@@ -169,34 +229,60 @@ int TempFile::Create(const std::string& folder, std::string_view prefix,
     return EEXIST;
 }
 
+int TempFile::CreateBeside(const std::string& target, std::string_view tag) {
+    return Create(FolderOf(target), "." + NameOf(target) + std::string(tag), ModeToKeep(target));
+}
+
 bool TempFile::IsThisFile(const struct stat& st) const {
     return S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_;
 }
 
-int TempFile::RenameTo(const std::string& target) {
+int TempFile::Commit(const std::string& target, Durability durability) {
+    const bool forced = durability == Durability::Forced;
+    if (fd_ && forced && ::fsync(fd_.Get()) != 0) {
+        return errno;
+    }
+    if (fd_) {
+        if (const int err = fd_.Close()) {
+            return err;
+        }
+    }
     if (::rename(path_.c_str(), target.c_str()) != 0) {
         return errno;
     }
     exists_ = false;
+    // A failure here leaves a complete file either way.
+    const Fd folder(
+        forced ? OpenRetrying(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    if (folder) {
+        ::fsync(folder.Get());
+    }
     return 0;
 }
 
-int TempFile::Remove() {
+void TempFile::Remove(const std::string& operation) {
+    const std::string path = path_;
+    if (const std::string reason = Discard(); !reason.empty()) {
+        throw IoError(operation, path, reason);
+    }
+}
+
+std::string TempFile::Discard() {
     if (!std::exchange(exists_, false)) {
-        return 0;
+        return {};
     }
     fd_ = Fd();
     struct stat st {};
-    int result = 0;
+    std::string reason;
     if (::lstat(path_.c_str(), &st) != 0) {
-        result = errno;
+        reason = SystemReason(errno);
     } else if (!IsThisFile(st)) {
-        result = kNameTakenByAnother;
+        reason = cp1251::FromUtf8(kReplacedFileReason);
     } else if (::unlink(path_.c_str()) != 0) {
-        result = errno;
+        reason = SystemReason(errno);
     }
     lock_ = Fd();
-    return result;
+    return reason;
 }
 
 int RemoveLeftovers(const std::string& folder, std::string_view prefix) {
@@ -231,4 +317,8 @@ int RemoveLeftovers(const std::string& folder, std::string_view prefix) {
     }
     ::closedir(listing);
     return removed;
+}
+
+int RemoveLeftoversBeside(const std::string& target, std::string_view tag) {
+    return RemoveLeftovers(FolderOf(target), "." + NameOf(target) + std::string(tag));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Thin helpers over the POSIX file calls that core's file code shares: an owned descriptor,
-// open, read and write that go on when a signal interrupts them, locked temporary files that
-// replace a file whole, and the removal of such files that a killed program left behind. What
-// a failure means and how it is reported is the callers' business.
+// open, read and write that go on when a signal interrupts them, opening an existing regular
+// file without waiting on a pipe, locked temporary files that replace a file whole, and the
+// removal of such files that a killed program left behind. The plain calls give errno; where
+// the program itself refuses a file, IoError names the caller's operation and the reason.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,12 +41,39 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0);
 // read(2), again after an interruption: the bytes read, 0 at the end, -1 with errno.
 ssize_t ReadRetrying(int fd, void* data, std::size_t size);
 
-// What TempFile::Remove gives when the file's name stands for another file now.
-inline constexpr int kNameTakenByAnother = -2;
-
 // Writes all of `bytes`: 0, or the errno of the failing write (ENOSPC when the file takes
 // nothing more).
 int WriteAll(int fd, std::string_view bytes);
+
+// Collects small writes to a descriptor into large ones. After a failed write it writes nothing
+// more and keeps that write's errno, which Put and Flush give from then on (0 before).
+class WriteBuffer {
+  public:
+    explicit WriteBuffer(int fd) : fd_(fd) { buffer_.reserve(kFlushAt); }
+    int Put(std::string_view bytes) {
+        if (err_ != 0 || buffer_.size() + bytes.size() > kFlushAt) {
+            return PutBeyond(bytes);
+        }
+        buffer_.append(bytes);
+        return 0;
+    }
+    int Flush();
+
+  private:
+    int PutBeyond(std::string_view bytes);  // what does not fit, or after a failure
+
+    static constexpr std::size_t kFlushAt = 256 * 1024;
+    int fd_;
+    std::string buffer_;
+    int err_ = 0;
+};
+
+// Opens the existing regular file `path` for reading, with `extra_flags` (e.g. O_NOFOLLOW) as
+// well. A folder, a pipe or a device is refused: a read from them could block or never end,
+// and a pipe does not hang the opening either. Throws IoError with `operation` (Windows-1251).
+Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags = 0);
+// Throws IoError with `operation` unless the open `fd` is a regular file.
+void RequireRegularFile(int fd, const std::string& path, const std::string& operation);
 
 // The mode a file that replaces `target` is given: the mode of `target` when that is a regular
 // file (never without read and write for its owner, so that the program can open what it
@@ -69,19 +97,34 @@ class TempFile {
     int Create(const std::string& folder, std::string_view prefix,
                std::optional<mode_t> mode = std::nullopt);
 
+    // Creates the file that is to replace `target` beside it, `.<target's name><tag>XXXXXX`, with
+    // the mode to keep (ModeToKeep): 0, or errno.
+    int CreateBeside(const std::string& target, std::string_view tag);
+
     const std::string& Path() const { return path_; }
     // The descriptor it was made with; the lock outlives closing it.
     Fd& File() { return fd_; }
     // Whether `st` describes this file.
     bool IsThisFile(const struct stat& st) const;
 
-    // Renames the file to `target`, replacing whatever has that name (a link there is replaced,
-    // never followed): 0, or errno.
-    int RenameTo(const std::string& target);
-    // Removes the file: 0, errno, or kNameTakenByAnother.
-    int Remove();
+    // Closes the file if it is still open and renames it to `target`, replacing whatever has
+    // that name (a link there is replaced, never followed): 0, or errno. Durability::Forced
+    // also puts the data and then the rename on the disk, for a small file whose last change
+    // must outlive a power cut (the settings). Durability::Ordered forces nothing, for a large
+    // file (a word base): a killed program loses nothing the system has taken, file systems
+    // that order a replacing rename after the file's data (ext4's default, btrfs) keep one
+    // whole file across a crash as well, and flushing would cost more than writing it.
+    enum class Durability { Forced, Ordered };
+    int Commit(const std::string& target, Durability durability);
+    // Removes the file; throws IoError with `operation` when that fails or the name stands for
+    // another file now.
+    void Remove(const std::string& operation);
 
   private:
+    // Removes the file if its name still stands for it; gives why it is not removed (the
+    // reason, Windows-1251), or nothing.
+    std::string Discard();
+
     Fd fd_;
     Fd lock_;  // holds the lock however fd_ is closed
     std::string path_;
@@ -94,3 +137,5 @@ class TempFile {
 // files and not locked, that is, the leftovers of a killed program. Gives how many it removed;
 // what cannot be looked at or removed is left alone.
 int RemoveLeftovers(const std::string& folder, std::string_view prefix);
+// The same for the files made beside `target` with `tag` (TempFile::CreateBeside).
+int RemoveLeftoversBeside(const std::string& target, std::string_view tag);

@@ -1,12 +1,11 @@
 #pragma once
-// How wide the main window and its practice line are for a desktop. Finding the desktop's
-// rectangle and resizing the widgets is the window's business.
+// How wide the main window and its practice line are for a desktop.
 
 struct ScreenFit {
-    int WindowWidth;  // outer width of the window
-    int EditLeft;
-    int EditWidth;  // the practice line fills the client area's width
-    int LineWidth;  // characters in a new line before tidying
+    int window_width;  // outer width of the window
+    int edit_left;
+    int edit_width;  // the practice line fills the client area's width
+    int line_width;  // characters in a new line before tidying
 };
 
 // `left` and `width` of the rectangle that spans all screens.

@@ -59,15 +59,13 @@ auto ReadSection(const IniFile& file, const Setting&... setting) {
 }  // namespace
 
 UserSettings ReadUserSettings(const IniFile& file) {
-    const auto [rus, code_process, font] =
-        ReadSection(file, settings::kRus, settings::kCodeProcess, settings::kFont);
-    return {rus, code_process, font};
+    return std::make_from_tuple<UserSettings>(
+        ReadSection(file, settings::kRus, settings::kCodeProcess, settings::kFont));
 }
 
 OptionSettings ReadOptionSettings(const IniFile& file) {
-    const auto [sound, comma, comma_percents] =
-        ReadSection(file, settings::kSound, settings::kComma, settings::kCommaPercents);
-    return {sound, comma, comma_percents};
+    return std::make_from_tuple<OptionSettings>(
+        ReadSection(file, settings::kSound, settings::kComma, settings::kCommaPercents));
 }
 
 void WriteUserSettings(IniFile& file, const UserSettings& values) {

@@ -1,8 +1,7 @@
 #pragma once
 // The program's settings: every key of the settings file with its section, type and default,
 // how a section's keys are read and written together, and the small rules that turn a stored
-// value into what the windows use. Opening the file at the program's folder and showing a
-// failed write are the windows' business.
+// value into what the windows use.
 
 #include <cstdint>
 #include <string>

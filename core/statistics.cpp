@@ -7,7 +7,8 @@
 
 namespace {
 
-struct Words {
+// The fixed words of the four labels, Windows-1251.
+struct LabelWords {
     std::string letters = cp1251::FromUtf8("Всего букв: ");
     std::string errors = cp1251::FromUtf8("Всего ошибок: ");
     std::string percent = cp1251::FromUtf8("Ошибки в процентах: ");
@@ -15,8 +16,8 @@ struct Words {
     std::string per_minute = cp1251::FromUtf8(" символов в мин.");
 };
 
-const Words& W() {
-    static const Words words;
+const LabelWords& Words() {
+    static const LabelWords words;
     return words;
 }
 
@@ -27,16 +28,16 @@ StatisticsTexts ResetStatistics(PracticeState& state) {
     state.ErrorCount = 0;
     state.SpeedCount = 0;
     // The keystroke label has two spaces before its 0 only after a reset.
-    return {W().letters + " 0", W().errors + "0", W().percent + "0%",
-            W().speed + "0" + W().per_minute};
+    return {Words().letters + " 0", Words().errors + "0", Words().percent + "0%",
+            Words().speed + "0" + Words().per_minute};
 }
 
 std::string LettersText(std::uint64_t letters) {
-    return W().letters + std::to_string(letters);
+    return Words().letters + std::to_string(letters);
 }
 
 std::string ErrorsText(std::uint64_t errors) {
-    return W().errors + std::to_string(errors);
+    return Words().errors + std::to_string(errors);
 }
 
 std::optional<std::string> ErrorPercentText(std::uint64_t letters, std::uint64_t errors,
@@ -44,14 +45,17 @@ std::optional<std::string> ErrorPercentText(std::uint64_t letters, std::uint64_t
     if (letters == 0 || errors == 0) {
         return std::nullopt;
     }
-    // Hundredths of a per cent, rounded half up: floor(errors * 10000 / letters + 1/2).
+    // Hundredths of a per cent, rounded half up: floor(errors * 10000 / letters + 1/2). Worked
+    // out in integers because an exact half must round up as the label has always shown it (1
+    // error in 32 keystrokes is 3.13): formatting a double rounds 3.125 to even (3.12), and a
+    // quotient such as 0.005 is not even exact in a double.
     const std::uint64_t hundredths = (errors * 20000 + letters) / (2 * letters);
     const std::uint64_t fraction = hundredths % 100;
     std::string p = std::to_string(hundredths / 100);
     p += separator;
     p += static_cast<char>('0' + fraction / 10);
     p += static_cast<char>('0' + fraction % 10);
-    return W().percent + p + "%";
+    return Words().percent + p + "%";
 }
 
 std::string SpeedText(std::int32_t speed_count, int interval_ms, char separator) {
@@ -71,5 +75,5 @@ std::string SpeedText(std::int32_t speed_count, int interval_ms, char separator)
             c = separator;
         }
     }
-    return W().speed + number + W().per_minute;
+    return Words().speed + number + Words().per_minute;
 }

@@ -9,10 +9,10 @@
 #include "core/practice.h"
 
 struct StatisticsTexts {
-    std::string Letters;  // keystrokes
-    std::string Errors;
-    std::string Percent;
-    std::string Speed;
+    std::string letters;  // keystrokes
+    std::string errors;
+    std::string percent;
+    std::string speed;
 };
 
 // Zeroes the counters and gives the labels' texts after a reset.

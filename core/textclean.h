@@ -3,8 +3,7 @@
 // a line, every character of the filter set turned into a space, letters lowered, spaces
 // trimmed at both ends, a fragment carried over from the line before put in front, and then
 // the words of the result sorted into those that go into the base, those that are dropped and
-// a trailing-hyphen fragment that waits for the next line. Reading the lines and writing the
-// words is the caller's business.
+// a trailing-hyphen fragment that waits for the next line.
 
 #include <span>
 #include <string>

@@ -21,8 +21,6 @@ constexpr char kEndOfText = 26;
 constexpr char kSpace = ' ';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr const char* kReadFailed = "Не удалось прочитать файл";
-
 // What a lead byte starts: how many continuation bytes follow, the bits it carries and the
 // range allowed for the first continuation byte (which rules out overlong forms, surrogates
 // and code points above U+10FFFF). `need` is -1 for a byte that starts nothing.
@@ -142,7 +140,7 @@ bool TextLineReader::Fill() {
     }
     const ssize_t n = ReadRetrying(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0) {
-        ThrowIoError(kReadFailed, path_, errno);
+        ThrowIoError(FileOperation::Read, path_, errno);
     }
     if (n == 0) {
         eof_ = true;

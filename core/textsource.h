@@ -1,8 +1,7 @@
 #pragma once
 // Reads a plain-text file line by line as Windows-1251 text, however long its lines are: the
 // file goes through one fixed buffer, a line keeps only its first 255 characters, and the rest
-// is counted and skipped. A text in UTF-8 is converted on the way; what the lines are used for
-// is the caller's business. Read failures throw IoError.
+// is counted and skipped. A text in UTF-8 is converted on the way. Read failures throw IoError.
 //
 // Lines: a line ends at a line feed; carriage returns are dropped wherever they stand, and the
 // character 26 (Ctrl+Z) ends the text. A file that ends with a line feed has no empty last line.

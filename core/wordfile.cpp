@@ -16,68 +16,22 @@
 
 namespace {
 
-constexpr const char* kOpenFailed = "Не удалось открыть файл";
-constexpr const char* kCreateFailed = "Не удалось создать файл";
-constexpr const char* kSizeFailed = "Не удалось узнать размер файла";
-constexpr const char* kSeekFailed = "Не удалось перейти к записи файла";
-constexpr const char* kReadFailed = "Не удалось прочитать запись файла";
-constexpr const char* kWriteFailed = "Не удалось записать запись в файл";
-constexpr const char* kCloseFailed = "Не удалось закрыть файл";
-
 constexpr const char* kNotOpen = "Файл не открыт";
 constexpr const char* kPastEnd = "Чтение за концом файла";
-constexpr const char* kNotRegular = "Это не обычный файл";
-
-// Closes `fd` and throws when it is not a regular file: a directory, a pipe or a device
-// has no records.
-void RequireRegularFile(int fd, const char* operation_utf8, const std::string& path) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ThrowIoError(operation_utf8, path, err);
-    }
-    if (S_ISREG(st.st_mode)) {
-        return;
-    }
-    ::close(fd);
-    if (S_ISDIR(st.st_mode)) {
-        ThrowIoError(operation_utf8, path, EISDIR);
-    }
-    ThrowIoError(operation_utf8, path, kNotRegular);
-}
 
 }  // namespace
 
-WordListFile::~WordListFile() {
-    CloseQuietly();
-}
-
-WordListFile::WordListFile(WordListFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
-      writable_(std::exchange(other.writable_, false)) {}
-
-WordListFile& WordListFile::operator=(WordListFile&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly();
-        path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
-        writable_ = std::exchange(other.writable_, false);
-    }
-    return *this;
+std::array<char, kWordRecordSize> WordRecord(std::string_view word) {
+    word = word.substr(0, kWordRecordMaxLength);
+    std::array<char, kWordRecordSize> record{};
+    record[0] = static_cast<char>(word.size());
+    word.copy(record.data() + 1, word.size());
+    return record;
 }
 
 void WordListFile::OpenForReading(std::string path) {
     Assign(std::move(path));
-    // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
-    const int fd = OpenRetrying(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        ThrowIoError(kOpenFailed, path_, errno);
-    }
-    RequireRegularFile(fd, kOpenFailed, path_);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    fd_ = fd;
+    fd_ = OpenRegularFile(path_, OperationText(FileOperation::Open));
     writable_ = false;
 }
 
@@ -87,79 +41,69 @@ void WordListFile::Assign(std::string path) {
 }
 
 void WordListFile::CloseQuietly() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_ = Fd();
     writable_ = false;
 }
 
 void WordListFile::Create() {
     CloseQuietly();
-    const int fd = OpenRetrying(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        ThrowIoError(kCreateFailed, path_, errno);
+    Fd fd(OpenRetrying(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd) {
+        ThrowIoError(FileOperation::Create, path_, errno);
     }
-    RequireRegularFile(fd, kCreateFailed, path_);
-    fd_ = fd;
+    // A directory, a pipe or a device has no records.
+    RequireRegularFile(fd.Get(), path_, OperationText(FileOperation::Create));
+    fd_ = std::move(fd);
     writable_ = true;
 }
 
 void WordListFile::Close() {
-    if (fd_ < 0) {
-        return;
-    }
-    const int rc = ::close(std::exchange(fd_, -1));
     const bool was_writable = std::exchange(writable_, false);
     // A written file may report a lost write only here; a file that was only read has
     // nothing to lose.
-    if (rc != 0 && was_writable && errno != EINTR) {
-        ThrowIoError(kCloseFailed, path_, errno);
+    if (const int err = fd_ ? fd_.Close() : 0; err != 0 && was_writable) {
+        ThrowIoError(FileOperation::Close, path_, err);
     }
 }
 
-void WordListFile::FailNotOpen(const char* operation_utf8) const {
-    ThrowIoError(operation_utf8, path_, kNotOpen);
+void WordListFile::RequireOpen(FileOperation operation) const {
+    if (!fd_) {
+        ThrowIoError(operation, path_, kNotOpen);
+    }
 }
 
 std::uint64_t WordListFile::RecordCount() const {
-    if (fd_ < 0) {
-        FailNotOpen(kSizeFailed);
-    }
+    RequireOpen(FileOperation::Size);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        ThrowIoError(kSizeFailed, path_, errno);
+    if (::fstat(fd_.Get(), &st) != 0) {
+        ThrowIoError(FileOperation::Size, path_, errno);
     }
     return static_cast<std::uint64_t>(st.st_size) / kWordRecordSize;
 }
 
 void WordListFile::Seek(std::uint64_t record) {
-    if (fd_ < 0) {
-        FailNotOpen(kSeekFailed);
-    }
+    RequireOpen(FileOperation::SeekRecord);
     constexpr auto kLastRecord =
         static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) / kWordRecordSize;
     if (record > kLastRecord) {
-        ThrowIoError(kSeekFailed, path_, EINVAL);
+        ThrowIoError(FileOperation::SeekRecord, path_, EINVAL);
     }
-    if (::lseek(fd_, static_cast<off_t>(record * kWordRecordSize), SEEK_SET) < 0) {
-        ThrowIoError(kSeekFailed, path_, errno);
+    if (::lseek(fd_.Get(), static_cast<off_t>(record * kWordRecordSize), SEEK_SET) < 0) {
+        ThrowIoError(FileOperation::SeekRecord, path_, errno);
     }
 }
 
 std::string WordListFile::ReadRecord() {
-    if (fd_ < 0) {
-        FailNotOpen(kReadFailed);
-    }
+    RequireOpen(FileOperation::ReadRecord);
     std::array<unsigned char, kWordRecordSize> record{};
     std::size_t got = 0;
     while (got < record.size()) {
-        const ssize_t n = ReadRetrying(fd_, record.data() + got, record.size() - got);
+        const ssize_t n = ReadRetrying(fd_.Get(), record.data() + got, record.size() - got);
         if (n < 0) {
-            ThrowIoError(kReadFailed, path_, errno);
+            ThrowIoError(FileOperation::ReadRecord, path_, errno);
         }
         if (n == 0) {
-            ThrowIoError(kReadFailed, path_, kPastEnd);
+            ThrowIoError(FileOperation::ReadRecord, path_, kPastEnd);
         }
         got += static_cast<std::size_t>(n);
     }
@@ -168,14 +112,9 @@ std::string WordListFile::ReadRecord() {
 }
 
 void WordListFile::WriteRecord(std::string_view word) {
-    if (fd_ < 0) {
-        FailNotOpen(kWriteFailed);
-    }
-    word = word.substr(0, kWordRecordMaxLength);
-    std::array<char, kWordRecordSize> record{};
-    record[0] = static_cast<char>(word.size());
-    word.copy(record.data() + 1, word.size());
-    if (const int err = WriteAll(fd_, std::string_view(record.data(), record.size()))) {
-        ThrowIoError(kWriteFailed, path_, err);
+    RequireOpen(FileOperation::WriteRecord);
+    const auto record = WordRecord(word);
+    if (const int err = WriteAll(fd_.Get(), std::string_view(record.data(), record.size()))) {
+        ThrowIoError(FileOperation::WriteRecord, path_, err);
     }
 }

@@ -3,24 +3,27 @@
 // length byte, 0 to 30, then up to 30 Windows-1251 characters). The file is read a record at a
 // time and never held in memory; the record count is taken from the file's size whenever it is
 // asked for. Opening for practice is read-only; creating and writing are for building a word
-// base. Every failure throws IoError. Which record to read, and what a word becomes in a line,
-// is the caller's business.
+// base. Every failure throws IoError.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/ioerror.h"
+#include "core/posixfile.h"
+
 inline constexpr std::size_t kWordRecordSize = 31;
 inline constexpr std::size_t kWordRecordMaxLength = 30;
+
+// `word` as one record: the count of its first 30 characters, those characters, and zeros.
+std::array<char, kWordRecordSize> WordRecord(std::string_view word);
 
 class WordListFile {
   public:
     WordListFile() = default;
-    ~WordListFile();
-    WordListFile(WordListFile&& other) noexcept;
-    WordListFile& operator=(WordListFile&& other) noexcept;
-    WordListFile(const WordListFile&) = delete;
-    WordListFile& operator=(const WordListFile&) = delete;
+    WordListFile(WordListFile&& other) noexcept = default;
+    WordListFile& operator=(WordListFile&& other) noexcept = default;
 
     // Names `path` and opens that existing regular file for reading, at record 0. Closes
     // whatever was open first; on failure the file stays closed.
@@ -32,7 +35,7 @@ class WordListFile {
     // Closes the file; the name stays. Closing a file that is not open does nothing.
     void Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return static_cast<bool>(fd_); }
     const std::string& Path() const { return path_; }
 
     // The whole number of records in the file as it stands now: its size divided by 31.
@@ -48,9 +51,10 @@ class WordListFile {
 
   private:
     void CloseQuietly();
-    [[noreturn]] void FailNotOpen(const char* operation_utf8) const;
+    // Throws IoError with `operation` unless the file is open.
+    void RequireOpen(FileOperation operation) const;
 
     std::string path_;
-    int fd_ = -1;
+    Fd fd_;
     bool writable_ = false;
 };

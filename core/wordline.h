@@ -1,8 +1,7 @@
 #pragma once
 // Lines of words (or syllables) drawn at random from the open word-list file of the practice
 // state, optionally with full stops and commas after words and a capital at the start of each
-// sentence. Which file is open, where the punctuation switch and the comma chance come from,
-// and showing the line are the caller's business.
+// sentence.
 
 #include <cstdint>
 #include <string_view>

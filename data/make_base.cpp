@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "core/wordfile.h"
+#include "data/listcheck.h"
 
 namespace {
 
@@ -52,14 +52,12 @@ const char* WordFault(std::string_view word, bool russian) {
 
 // The list's words and counts, or an empty vector after printing what is wrong with it.
 std::vector<WordCount> ReadList(const char* path, bool russian) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot read\n", path);
+    ListCheck check(path);
+    std::ifstream in;
+    if (!check.Open(in)) {
         return {};
     }
     std::vector<WordCount> words;
-    std::set<std::string> seen;
-    bool ok = true;
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
         std::istringstream fields(text);
@@ -76,21 +74,13 @@ std::vector<WordCount> ReadList(const char* path, bool russian) {
                 fault = "is not followed by just a count";
             } else if (count == 0 || count > kMaxCount) {
                 fault = "has a count outside 1 to 1000000";
-            } else if (!seen.insert(word).second) {
-                fault = "listed twice";
             }
         }
-        if (fault) {
-            std::fprintf(stderr, "%s:%d: \"%s\" %s\n", path, line, utf8.c_str(), fault);
-            ok = false;
-        } else {
+        if (check.Take(line, utf8, word, fault)) {
             words.push_back({word, static_cast<std::uint32_t>(count)});
         }
     }
-    if (ok && words.empty()) {
-        std::fprintf(stderr, "%s: no words\n", path);
-    }
-    return ok ? words : std::vector<WordCount>{};
+    return check.Passed("words") ? words : std::vector<WordCount>{};
 }
 
 }  // namespace

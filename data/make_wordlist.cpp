@@ -8,15 +8,16 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/basepack.h"
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "core/wordfile.h"
+#include "data/listcheck.h"
 
 namespace {
 
@@ -40,16 +41,15 @@ bool Matches(std::string_view word, std::string_view pattern) {
     return true;
 }
 
-// The entries of the list in Windows-1251, or an empty vector after printing what is wrong with it.
-std::vector<std::string> ReadList(const char* path, std::string_view pattern) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot read\n", path);
+// The entries of the list in Windows-1251, once each, or an empty vector after printing what is
+// wrong with it.
+std::vector<WordCount> ReadList(const char* path, std::string_view pattern) {
+    ListCheck check(path);
+    std::ifstream in;
+    if (!check.Open(in)) {
         return {};
     }
-    std::vector<std::string> entries;
-    std::set<std::string> seen;
-    bool ok = true;
+    std::vector<WordCount> entries;
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
         text = text.substr(0, text.find('#'));
@@ -64,21 +64,13 @@ std::vector<std::string> ReadList(const char* path, std::string_view pattern) {
                 fault = "longer than 30 characters";
             } else if (!Matches(word, pattern)) {
                 fault = "does not match the pattern";
-            } else if (!seen.insert(word).second) {
-                fault = "listed twice";
             }
-            if (fault) {
-                std::fprintf(stderr, "%s:%d: \"%s\" %s\n", path, line, utf8.c_str(), fault);
-                ok = false;
-            } else {
-                entries.push_back(word);
+            if (check.Take(line, utf8, word, fault)) {
+                entries.push_back({word, 1});
             }
         }
     }
-    if (ok && entries.empty()) {
-        std::fprintf(stderr, "%s: no entries\n", path);
-    }
-    return ok ? entries : std::vector<std::string>{};
+    return check.Passed("entries") ? entries : std::vector<WordCount>{};
 }
 
 }  // namespace
@@ -88,29 +80,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PATTERN|- INPUT.txt OUTPUT.dat\n", argv[0]);
         return 2;
     }
-    const std::vector<std::string> entries = ReadList(argv[2], argv[1]);
+    const std::vector<WordCount> entries = ReadList(argv[2], argv[1]);
     if (entries.empty()) {
         return 1;
     }
-    // Written beside the target and renamed, so that a failed run leaves no half file.
-    const std::string output = argv[3];
-    const std::string partial = output + ".part";
     try {
-        WordListFile file;
-        file.Assign(partial);
-        file.Create();
-        for (const std::string& word : entries) {
-            file.WriteRecord(word);
-        }
-        file.Close();
+        ReplaceWordList(argv[3], entries);
     } catch (const IoError& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        std::remove(partial.c_str());
-        return 1;
-    }
-    if (std::rename(partial.c_str(), output.c_str()) != 0) {
-        std::perror(output.c_str());
-        std::remove(partial.c_str());
         return 1;
     }
     return 0;

@@ -19,6 +19,7 @@
 #include "core/textsource.h"
 #include "core/wordtext.h"
 #include "fuzz/memfile.h"
+#include "tests/core/model_cleaner.h"
 
 namespace {
 
@@ -65,34 +66,6 @@ std::vector<std::string> SplitWhole(std::string_view text) {
         text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
     }
     return lines;
-}
-
-// The cleaning of one line, step by step.
-std::vector<std::string> ModelClean(std::string_view line, const CharClass& filter,
-                                    std::string& fragment) {
-    std::vector<std::string> out;
-    if (line.empty()) {
-        return out;
-    }
-    ShortStr cleaned = TrimSpaces(LowerCaseStr(SetToSpaces(ToShortStr(line), filter)));
-    if (!fragment.empty()) {
-        cleaned = fragment + cleaned;
-        fragment.clear();
-    }
-    const ShortStr l = ToShortStr(cleaned);
-    const unsigned count = WordCount(l);
-    for (unsigned i = 1; i <= count; ++i) {
-        const ShortStr w = ExtractWord(static_cast<std::uint8_t>(i), 1, l);
-        if (w.find("--") != std::string::npos || w.size() < kShortestBaseWord) {
-            continue;
-        }
-        if (w.back() == '-') {
-            fragment = w.substr(0, w.size() - 1);
-        } else {
-            out.push_back(w);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -146,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The cleaning against the model, line after line.
     const CharClass& filter = russian ? RusBaseFilter : EngBaseFilter;
     WordCleaner cleaner(filter);
-    std::string fragment;
+    ModelCleaner model(filter);
     for (const Line& line : lines) {
-        const std::vector<std::string> expected = ModelClean(line.text, filter, fragment);
+        const std::vector<std::string> expected = model.Line(line.text);
         const auto words = cleaner.Line(line.text);
         Require(words.size() == expected.size());
         for (std::size_t i = 0; i < words.size(); ++i) {
@@ -158,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Require(!filter.Contains(static_cast<std::uint8_t>(c)));
             }
         }
-        Require(cleaner.Fragment() == fragment);
+        Require(cleaner.Fragment() == model.Fragment());
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The face the dialogs were designed for, and fitting their texts where the desktop's face is
-// wider. Which texts have how much room is each dialog's business.
+// wider.
 
 #include <QFont>
 #include <utility>

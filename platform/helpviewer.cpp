@@ -126,8 +126,7 @@ class HelpBrowser : public QTextBrowser {
         if (canonical.isEmpty() || QFileInfo(canonical).path() != folder_) {
             return {};
         }
-        int err = 0;
-        return ReadRegularFile(canonical, kMaxHelpResourceSize, err, O_NOFOLLOW)
+        return TryReadRegularFile(canonical, kMaxHelpResourceSize, O_NOFOLLOW)
             .value_or(QByteArray());
     }
 
@@ -224,17 +223,15 @@ QTextBrowser* THelpWindow::Browser() const {
 }
 
 bool THelpWindow::Open(const QString& help_file, int section) {
-    int err = 0;
-    const std::optional<QByteArray> bytes = ReadRegularFile(help_file, kMaxHelpSize, err);
-    if (!bytes) {
-        const std::string operation = cp1251::FromUtf8("Не удалось открыть файл справки");
-        const std::string path = QFile::encodeName(help_file).toStdString();
-        ReportUnreadable(err == kNotRegularFile
-                             ? IoError(operation, path, cp1251::FromUtf8("Это не обычный файл"))
-                             : IoError(operation, path, err));
+    QByteArray bytes;
+    try {
+        bytes = ReadRegularFile(help_file, kMaxHelpSize,
+                                cp1251::FromUtf8("Не удалось открыть файл справки"));
+    } catch (const IoError& error) {
+        ReportUnreadable(error);
         return false;
     }
-    std::map<int, QString> sections = ParseSections(QString::fromUtf8(*bytes));
+    std::map<int, QString> sections = ParseSections(QString::fromUtf8(bytes));
     if (!sections.contains(section)) {
         ReportMissingSection(help_file, section);
         return false;

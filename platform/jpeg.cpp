@@ -105,6 +105,5 @@ QImage DecodeJpeg(const QByteArray& data) {
 }
 
 QImage LoadJpeg(const QString& path) {
-    int err = 0;
-    return DecodeJpeg(ReadRegularFile(path, kMaxFileSize, err).value_or(QByteArray()));
+    return DecodeJpeg(TryReadRegularFile(path, kMaxFileSize).value_or(QByteArray()));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Decoding JPEG pictures with libjpeg into Qt images. Any failure (no file, a truncated or
 // damaged stream, something that is not a JPEG at all) gives an empty image and nothing else:
-// no message, no exit. What to show instead is the caller's business.
+// no message, no exit.
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 // The program's icon, a keyboard drawn at a slant (32 x 32): the file "Kalvexo.png" in the
-// program's folder. Setting it on the application is the caller's business.
+// program's folder.
 
 #include <QIcon>
 #include <QString>

@@ -1,45 +1,37 @@
 #include "platform/regularfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <QFile>
 
 #include <cerrno>
 
+#include "core/ioerror.h"
 #include "core/posixfile.h"
 
-std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, int& err,
-                                          int extra_flags) {
-    const Fd fd(OpenRetrying(QFile::encodeName(path).constData(),
-                             O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra_flags));
-    struct stat st {};
-    if (!fd || ::fstat(fd.Get(), &st) != 0) {
-        err = errno;
-        return std::nullopt;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        err = kNotRegularFile;
-        return std::nullopt;
-    }
+QByteArray ReadRegularFile(const QString& path, qint64 limit, const std::string& operation,
+                           int extra_flags) {
+    const std::string native = QFile::encodeName(path).toStdString();
+    const Fd fd = OpenRegularFile(native, operation, extra_flags);
     QByteArray bytes;
     char buffer[16384];
     for (;;) {
         const ssize_t got = ReadRetrying(fd.Get(), buffer, sizeof buffer);
         if (got < 0) {
-            err = errno;
-            return std::nullopt;
+            throw IoError(operation, native, errno);
         }
         if (got == 0) {
             return bytes;
         }
         bytes.append(buffer, got);
         if (bytes.size() > limit) {
-            err = EFBIG;
-            return std::nullopt;
+            throw IoError(operation, native, EFBIG);
         }
+    }
+}
+
+std::optional<QByteArray> TryReadRegularFile(const QString& path, qint64 limit, int extra_flags) {
+    try {
+        return ReadRegularFile(path, limit, {}, extra_flags);
+    } catch (const IoError&) {
+        return std::nullopt;
     }
 }

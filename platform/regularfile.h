@@ -7,12 +7,13 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
-// The reason ReadRegularFile gives for something that is not a regular file (errno otherwise).
-constexpr int kNotRegularFile = -1;
-
-// The whole of the regular file `path` of at most `limit` bytes, or nothing and the reason in
-// `err`: errno (EISDIR for a folder, EFBIG past the limit) or kNotRegularFile. `extra_flags` go
-// to open(2), e.g. O_NOFOLLOW.
-std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit, int& err,
-                                          int extra_flags = 0);
+// The whole of the regular file `path` of at most `limit` bytes. Throws IoError with
+// `operation` (Windows-1251) and the reason (EFBIG past the limit). `extra_flags` go to
+// open(2), e.g. O_NOFOLLOW.
+QByteArray ReadRegularFile(const QString& path, qint64 limit, const std::string& operation,
+                           int extra_flags = 0);
+// The same, or nothing when the file cannot be read.
+std::optional<QByteArray> TryReadRegularFile(const QString& path, qint64 limit,
+                                             int extra_flags = 0);

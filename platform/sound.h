@@ -1,7 +1,7 @@
 #pragma once
 // The two event sounds of a keystroke and the players that play them: libcanberra for the
-// program, a recorder for tests. Whether a sound is wanted at all (the sound option) is the
-// caller's business; a player plays whatever it is asked to.
+// program, a recorder for tests. A player plays whatever it is
+// asked to; the main window looks at the sound option first.
 
 #include <QString>
 #include <chrono>

@@ -39,9 +39,7 @@ TAboutBox::TAboutBox(const QString& app_dir, QWidget* parent)
     // A groove: lowered outside, raised inside.
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Panel1->setLineWidth(1);
-    Panel1->setMidLineWidth(0);
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);  // one pixel, QFrame's default width
     Panel1->setGeometry(8, 8, 297, 241);
 
     ProgramIcon = new QLabel(Panel1);

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "core/settings.h"
 #include "platform/fixedpitch.h"
@@ -66,13 +67,6 @@ TLineFontDialog::TLineFontDialog(QWidget* parent) : QDialog(parent) {
     SizeList = NewList(this, "SizeList", 60);
     SizeList->addItem(QString::number(kPointSize));
 
-    auto* family_label = new QLabel(QStringLiteral("&Шрифт:"), this);
-    family_label->setBuddy(FamilyList);
-    auto* style_label = new QLabel(QStringLiteral("&Начертание:"), this);
-    style_label->setBuddy(StyleList);
-    auto* size_label = new QLabel(QStringLiteral("&Размер:"), this);
-    size_label->setBuddy(SizeList);
-
     auto* sample_box = new QGroupBox(QStringLiteral("Образец"), this);
     Sample = new QLabel(kSampleText, sample_box);
     Sample->setObjectName(QStringLiteral("Sample"));
@@ -92,13 +86,17 @@ TLineFontDialog::TLineFontDialog(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // Each list under its label, which gives it the focus by its shortcut.
     auto* grid = new QGridLayout(this);
-    grid->addWidget(family_label, 0, 0);
-    grid->addWidget(style_label, 0, 1);
-    grid->addWidget(size_label, 0, 2);
-    grid->addWidget(FamilyList, 1, 0);
-    grid->addWidget(StyleList, 1, 1);
-    grid->addWidget(SizeList, 1, 2);
+    const std::pair<QString, QListWidget*> columns[] = {{QStringLiteral("&Шрифт:"), FamilyList},
+                                                        {QStringLiteral("&Начертание:"), StyleList},
+                                                        {QStringLiteral("&Размер:"), SizeList}};
+    for (int column = 0; column < 3; ++column) {
+        auto* label = new QLabel(columns[column].first, this);
+        label->setBuddy(columns[column].second);
+        grid->addWidget(label, 0, column);
+        grid->addWidget(columns[column].second, 1, column);
+    }
     grid->addWidget(sample_box, 2, 0, 1, 3);
     grid->addWidget(buttons, 3, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);

@@ -330,10 +330,10 @@ QRect TForm1::DesktopRect() {
 void TForm1::FitToScreen(const QRect& desktop) {
     const ScreenFit fit = FitToDesktop(desktop.left(), desktop.width());
     // The client area is as wide as the line; the frame around it is the window manager's.
-    client_->setFixedSize(fit.EditWidth, kClientHeight);
-    Edit1->setGeometry(fit.EditLeft, 16, fit.EditWidth, 29);
-    state_.LineWidth = fit.LineWidth;
-    setFixedSize(fit.EditWidth, menuBar()->sizeHint().height() + kClientHeight);
+    client_->setFixedSize(fit.edit_width, kClientHeight);
+    Edit1->setGeometry(fit.edit_left, 16, fit.edit_width, 29);
+    state_.LineWidth = fit.line_width;
+    setFixedSize(fit.edit_width, menuBar()->sizeHint().height() + kClientHeight);
 }
 
 Language TForm1::CurrentLanguage() const {
@@ -446,8 +446,9 @@ void TForm1::mnuTypeRandWordsClick() {
 
 namespace {
 
-QString MessageText(const BuildMessage& message) {
-    return QString::fromStdString(message.Shown());
+void ShowBuildMessage(const BuildMessage& message, QWidget* parent) {
+    const QString text = QString::fromStdString(message.Shown());
+    message.style == BoxStyle::ErrorBox ? ShowErrorBox(text, parent) : ShowPlainBox(text, parent);
 }
 
 // Shows a build's progress and lets waiting window events run between lines: at most every
@@ -477,13 +478,7 @@ class BuildWindow : public BuildProgress {
         QCoreApplication::processEvents();
         since_events_.start();
     }
-    void Notice(const BuildMessage& message, NoticeStyle style) override {
-        if (style == NoticeStyle::ErrorBox) {
-            ShowErrorBox(MessageText(message), main_);
-        } else {
-            ShowPlainBox(MessageText(message), main_);
-        }
-    }
+    void Notice(const BuildMessage& message) override { ShowBuildMessage(message, main_); }
 
   private:
     QWidget* main_;
@@ -533,13 +528,20 @@ void TForm1::mnuLoadFromFileClick() {
             }
         }
     } end{this};
-    BuildWindow progress(this, Edit1, language);
-    const BuildOutcome outcome = BuildWordBase(
-        state_, language, BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source),
-        progress);
-    if (outcome.status == BuildStatus::Failed) {
+    // Whatever ends a build early is shown here, with the exercise that ran back on the line.
+    try {
+        BuildWindow progress(this, Edit1, language);
+        const BuildOutcome outcome = BuildWordBase(
+            state_, language, BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source),
+            progress);
+        if (outcome.status == BuildStatus::Failed) {
+            ShowLine();
+            ShowBuildMessage(outcome.message, this);
+            return;
+        }
+    } catch (const IoError& error) {
         ShowLine();
-        ShowErrorBox(MessageText(outcome.message), this);
+        ShowErrorBox(IoErrorText(error), this);
         return;
     }
     end.completed = true;
@@ -597,10 +599,10 @@ void TForm1::ResetStatistics() {
     // A new period begins: the line typed so far ends here.
     history_.LineLeft();
     const StatisticsTexts texts = ::ResetStatistics(state_);
-    Label1->setText(ToQ(texts.Letters));
-    Label2->setText(ToQ(texts.Errors));
-    Label3->setText(ToQ(texts.Percent));
-    Label4->setText(ToQ(texts.Speed));
+    Label1->setText(ToQ(texts.letters));
+    Label2->setText(ToQ(texts.errors));
+    Label3->setText(ToQ(texts.percent));
+    Label4->setText(ToQ(texts.speed));
 }
 
 void TForm1::mnuLangRusClick() {

@@ -30,18 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::Describe;
 using testsupport::Entries;
 using testsupport::ReadAll;
 using testsupport::Records;
+using testsupport::Repeat;
 using testsupport::W;
-
-std::string Repeat(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
-}
 
 // The words of a base file, record by record; a torn last record is a finding.
 std::vector<std::string> ReadBase(const std::string& path) {
@@ -59,10 +53,6 @@ std::vector<std::string> ReadBase(const std::string& path) {
 // The system's reason for an errno value, as the builder gives it, in UTF-8.
 std::string Reason(int errnum) {
     return cp1251::ToUtf8(SystemReason(errnum));
-}
-
-std::string Describe(const IoError& e) {
-    return std::string(e.what()) + " [reason: " + cp1251::ToUtf8(e.Reason()) + "]";
 }
 
 // Everything under a folder: each path with its content, or what kind of entry it is.
@@ -98,7 +88,7 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
 
 struct Notice {
     std::string text;  // as the user reads it, UTF-8
-    NoticeStyle style;
+    BoxStyle style;
     std::string reason;
 };
 
@@ -112,8 +102,8 @@ class RecordingProgress : public BuildProgress {
             on_line(gauge);
         }
     }
-    void Notice(const BuildMessage& message, NoticeStyle style) override {
-        notices.push_back({message.Shown(), style, message.reason});
+    void Notice(const BuildMessage& message) override {
+        notices.push_back({message.Shown(), message.style, message.reason});
     }
 
     std::vector<BuildGauge> stages;
@@ -507,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка открытия файла для копирования\n\r" + f.base,
-                                     NoticeStyle::ErrorBox, "Это не обычный файл"};
+                                     BoxStyle::ErrorBox, "Это не обычный файл"};
                    },
                    BackupUntouched},
         GoingOnRow{"BackupNotCreatable",
@@ -518,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка создания файла для копирования\n\r" + f.backup,
-                                     NoticeStyle::ErrorBox, Reason(EISDIR)};
+                                     BoxStyle::ErrorBox, Reason(EISDIR)};
                    },
                    [](const auto& t) { EXPECT_TRUE(fs::is_directory(t.File("Ex/BaseRus.bak"))); }},
         GoingOnRow{"BackupIsAPipe",
@@ -530,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    [](const auto& f) {
                        return Notice{"Ошибка создания файла для копирования\n\r" + f.backup,
-                                     NoticeStyle::ErrorBox, "Это не обычный файл"};
+                                     BoxStyle::ErrorBox, "Это не обычный файл"};
                    },
                    [](const auto& t) {
                        EXPECT_TRUE(fs::is_fifo(t.File("Ex/BaseRus.bak")))
@@ -544,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector<std::string>{list, f.scratch_folder + "/moved"};
                    },
                    [](const auto&) {
-                       return Notice{"Не удалось удалить файл!", NoticeStyle::PlainBox,
+                       return Notice{"Не удалось удалить файл!", BoxStyle::PlainBox,
                                      "Файл подменён другим"};
                    },
                    BackupIsTheOldBase}),
@@ -800,7 +790,11 @@ TEST_P(BackupCopy, ReplacesTheDestinationWholeOrNotAtAll) {
         if (GetParam().size_limit != 0) {
             limit.emplace(GetParam().size_limit);
         }
-        copied = CopyFileBlocks(source, dest, [&](const BuildMessage& m) { shown.push_back(m); });
+        const BuildOutcome copy = CopyFileBlocks(source, dest);
+        copied = copy.status == BuildStatus::Done;
+        if (!copied) {
+            shown.push_back(copy.message);
+        }
     }
 
     EXPECT_EQ(copied, GetParam().message.empty());
@@ -864,8 +858,8 @@ TEST_F(BuilderTest, LargeBackupCopyLetsEventsRun) {
     const std::string large(31 << 15, 'x');  // about 1 MiB
     temp_.Write("Ex/BaseRus.dat", large);
     int turns = 0;
-    ASSERT_TRUE(CopyFileBlocks(
-        Files().base, Files().backup, [](const BuildMessage&) {}, [&] { ++turns; }));
+    ASSERT_EQ(CopyFileBlocks(Files().base, Files().backup, [&] { ++turns; }).status,
+              BuildStatus::Done);
     EXPECT_EQ(ReadAll(Files().backup), large);
     EXPECT_GE(turns, 8) << "no turn between blocks";
 }

@@ -29,13 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::Describe;
 using testsupport::Entries;
 using testsupport::ReadAll;
 using testsupport::W;
-
-std::string Describe(const IoError& e) {
-    return std::string(e.what()) + " [reason: " + cp1251::ToUtf8(e.Reason()) + "]";
-}
 
 // --- Integers -----------------------------------------------------------------------------
 

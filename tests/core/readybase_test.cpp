@@ -138,6 +138,30 @@ TEST_F(WriteBase, RepeatsEachWordByItsCountInListOrder) {
     EXPECT_EQ(Entries(temp_.Path()), std::vector<std::string>{"BaseRus.dat"});
 }
 
+// The build tools' other lists (the syllable files) replace what was there, whole.
+TEST_F(WriteBase, ReplacedWordListHoldsOnlyTheNewRecords) {
+    temp_.Write("BaseRus.dat", Records({"old", "list", "longer", "than", "the", "new", "one"}));
+    ReplaceWordList(base_, words_);
+    EXPECT_EQ(ReadAll(base_),
+              Records({W("кто-то"), W("кто-то"), "the", W("ещё"), W("ещё"), W("ещё")}));
+    EXPECT_EQ(Entries(temp_.Path()), std::vector<std::string>{"BaseRus.dat"});
+}
+
+TEST_F(WriteBase, FailedReplacementLeavesWhatWasThereAndNoTemporaryFile) {
+    fs::create_directory(base_);
+    temp_.Write("BaseRus.dat/kept", "a folder in the list's place");
+    try {
+        ReplaceWordList(base_, words_);
+        ADD_FAILURE() << "no error for " << base_;
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.Reason(), SystemReason(EISDIR))
+            << e.what() << " [reason: " << cp1251::ToUtf8(e.Reason()) << "]";
+        EXPECT_EQ(e.Path(), base_) << "the error names a temporary file";
+    }
+    EXPECT_EQ(ReadAll(base_ + "/kept"), "a folder in the list's place");
+    EXPECT_EQ(Entries(temp_.Path()), std::vector<std::string>{"BaseRus.dat"});
+}
+
 struct ExistingRow {
     std::string name;
     void (*make)(const std::string& path);

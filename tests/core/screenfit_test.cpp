@@ -17,10 +17,10 @@ class FitToDesktopTable : public testing::TestWithParam<FitRow> {};
 TEST_P(FitToDesktopTable, RightEdgeChoosesTheForm) {
     const FitRow& row = GetParam();
     const ScreenFit fit = FitToDesktop(row.left, row.width);
-    EXPECT_EQ(fit.WindowWidth, row.window_width);
-    EXPECT_EQ(fit.EditLeft, 0);
-    EXPECT_EQ(fit.EditWidth, row.edit_width);
-    EXPECT_EQ(fit.LineWidth, row.line_width);
+    EXPECT_EQ(fit.window_width, row.window_width);
+    EXPECT_EQ(fit.edit_left, 0);
+    EXPECT_EQ(fit.edit_width, row.edit_width);
+    EXPECT_EQ(fit.line_width, row.line_width);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,10 +19,10 @@ TEST(Statistics, ResetZeroesTheCountersAndGivesTheFirstTexts) {
     EXPECT_EQ(state.LetterCount, 0u);
     EXPECT_EQ(state.ErrorCount, 0u);
     EXPECT_EQ(state.SpeedCount, 0);
-    EXPECT_EQ(U(texts.Letters), "Всего букв:  0");
-    EXPECT_EQ(U(texts.Errors), "Всего ошибок: 0");
-    EXPECT_EQ(U(texts.Percent), "Ошибки в процентах: 0%");
-    EXPECT_EQ(U(texts.Speed), "Скорость: 0 символов в мин.");
+    EXPECT_EQ(U(texts.letters), "Всего букв:  0");
+    EXPECT_EQ(U(texts.errors), "Всего ошибок: 0");
+    EXPECT_EQ(U(texts.percent), "Ошибки в процентах: 0%");
+    EXPECT_EQ(U(texts.speed), "Скорость: 0 символов в мин.");
 }
 
 TEST(Statistics, CountsArePlainDigitsThatDoNotWrap) {

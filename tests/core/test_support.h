@@ -1,6 +1,7 @@
 #pragma once
-// Small helpers shared by the core tests: Windows-1251 literals, word-list records and a
-// fresh temporary folder per test.
+// Small helpers shared by the core tests: Windows-1251 literals, word-list records, reading
+// files and folders back, an IoError as a failure message tells it, and a fresh temporary
+// folder per test.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/cp1251.h"
+#include "core/ioerror.h"
 #include "core/wordfile.h"
 
 namespace testsupport {
@@ -42,6 +44,19 @@ inline std::string Records(const std::vector<std::string>& words) {
         bytes += Record(static_cast<int>(w.size()), w);
     }
     return bytes;
+}
+
+inline std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// An input/output error with its reason, for the message of a failed check.
+inline std::string Describe(const IoError& e) {
+    return std::string(e.what()) + " [reason: " + cp1251::ToUtf8(e.Reason()) + "]";
 }
 
 inline std::string ReadAll(const std::string& path) {

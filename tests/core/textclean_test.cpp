@@ -8,49 +8,12 @@
 
 #include "core/random.h"
 #include "core/wordtext.h"
+#include "tests/core/model_cleaner.h"
 #include "tests/core/test_support.h"
 
 namespace {
 
 using testsupport::W;
-
-// The cleaning done step by step with the short-string routines, as slow as it is plain: the
-// model the cleaner has to agree with.
-class ModelCleaner {
-  public:
-    explicit ModelCleaner(const CharClass& filter) : filter_(filter) {}
-
-    std::vector<std::string> Line(const std::string& line) {
-        std::vector<std::string> out;
-        if (line.empty()) {
-            return out;
-        }
-        ShortStr cleaned = TrimSpaces(LowerCaseStr(SetToSpaces(ToShortStr(line), filter_)));
-        if (!fragment_.empty()) {
-            cleaned = fragment_ + cleaned;
-            fragment_.clear();
-        }
-        const ShortStr l = ToShortStr(cleaned);
-        const unsigned count = WordCount(l);
-        for (unsigned i = 1; i <= count; ++i) {
-            const ShortStr w = ExtractWord(static_cast<std::uint8_t>(i), 1, l);
-            if (w.find("--") != std::string::npos || w.size() < 3) {
-                continue;
-            }
-            if (w.back() == '-') {
-                fragment_ = w.substr(0, w.size() - 1);
-                continue;
-            }
-            out.push_back(w);
-        }
-        return out;
-    }
-    const std::string& Fragment() const { return fragment_; }
-
-  private:
-    CharClass filter_;
-    std::string fragment_;
-};
 
 // Lines made mostly of the characters that matter to the cleaning: letters of both alphabets
 // in both cases, "Ё" and "ё", hyphens and spaces, with some digits, punctuation and any byte;

@@ -25,12 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testsupport::Describe;
 using testsupport::Record;
 using testsupport::W;
-
-std::string Describe(const IoError& e) {
-    return std::string(e.what()) + " [reason: " + cp1251::ToUtf8(e.Reason()) + "]";
-}
 
 // A fresh folder of its own for every test, removed afterwards.
 class WordFileTest : public testing::Test {

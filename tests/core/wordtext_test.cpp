@@ -8,21 +8,12 @@
 #include <string>
 
 #include "core/cp1251.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
-// Windows-1251 text from the UTF-8 of this source.
-std::string W(const char* utf8) {
-    return cp1251::FromUtf8(utf8);
-}
-
-std::string Repeat(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
-}
+using testsupport::Repeat;
+using testsupport::W;
 
 // "abc " 63 times and "xyz": 255 characters, 64 words.
 const std::string kFullOfWords = Repeat("abc ", 63) + "xyz";

@@ -29,21 +29,6 @@ namespace {
 const QString kAppDir = QStringLiteral(KALVEXO_APP_DIR "/");
 const QString kPicture = kAppDir + QStringLiteral("about.jpg");
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qFatal("cannot read %s: %s", qPrintable(path), qPrintable(file.errorString()));
-    }
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
-    }
-}
-
 // The largest difference of one colour channel between two pictures of the same size.
 int LargestDifference(const QImage& a, const QImage& b) {
     int largest = 0;
@@ -133,24 +118,26 @@ class AboutTest : public QObject {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("about.jpg"));
-        const QByteArray good = ReadAll(kPicture);
+        const QByteArray good = uitest::ReadFile(kPicture);
         QVERIFY(good.endsWith("\xFF\xD9"));
         if (case_name == "empty") {
-            WriteAll(path, QByteArray());
+            uitest::WriteFile(path, QByteArray());
         } else if (case_name == "half") {
-            WriteAll(path, good.left(good.size() / 2));
+            uitest::WriteFile(path, good.left(good.size() / 2));
         } else if (case_name == "no-eoi") {
-            WriteAll(path, good.left(good.size() - 2));
+            uitest::WriteFile(path, good.left(good.size() - 2));
         } else if (case_name == "header") {
-            WriteAll(path, good.left(good.indexOf("\xFF\xDA")));  // up to the scan
+            uitest::WriteFile(path, good.left(good.indexOf("\xFF\xDA")));  // up to the scan
         } else if (case_name == "garbage") {
             QByteArray garbage(4096, '\0');
             for (int i = 0; i < garbage.size(); ++i) {
                 garbage[i] = static_cast<char>((i * 7919 + 13) % 251);
             }
-            WriteAll(path, garbage);
+            uitest::WriteFile(path, garbage);
         } else if (case_name == "png") {
-            WriteAll(path, ReadAll(kAppDir + QStringLiteral("Kalvexo.png")));
+            const QByteArray png = uitest::ReadFile(kAppDir + QStringLiteral("Kalvexo.png"));
+            QVERIFY(png.startsWith("\x89PNG"));
+            uitest::WriteFile(path, png);
         } else if (case_name == "folder") {
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("about.jpg")));
         }
@@ -265,9 +252,9 @@ class AboutTest : public QObject {
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("about.jpg"));
         if (case_name == "large") {
-            WriteAll(path, MakeJpeg(8192, 8192, 1));
+            uitest::WriteFile(path, MakeJpeg(8192, 8192, 1));
         } else if (case_name == "scans") {
-            WriteAll(path, MakeJpeg(113, 88, kMaxJpegScans + 1));
+            uitest::WriteFile(path, MakeJpeg(113, 88, kMaxJpegScans + 1));
         } else if (case_name == "fifo") {
             QVERIFY2(mkfifo(QFile::encodeName(path).constData(), 0600) == 0, std::strerror(errno));
         }
@@ -301,16 +288,16 @@ class AboutTest : public QObject {
         QFETCH(bool, by_enter);
         TAboutBox box(kAppDir);
         bool answered = false;
-        QTimer::singleShot(0, &box, [&] {
-            answered = true;
-            if (by_enter) {
-                QTest::keyClick(&box, Qt::Key_Return);
-            } else {
-                box.OKButton->click();
-            }
-        });
-        QTimer::singleShot(5000, &box, &QDialog::reject);  // a way out if neither works
-        QCOMPARE(box.exec(), int(QDialog::Accepted));
+        QCOMPARE(uitest::ExecWith(box,
+                                  [&] {
+                                      answered = true;
+                                      if (by_enter) {
+                                          QTest::keyClick(&box, Qt::Key_Return);
+                                      } else {
+                                          box.OKButton->click();
+                                      }
+                                  }),
+                 int(QDialog::Accepted));
         QVERIFY(answered);
     }
 

@@ -76,34 +76,66 @@ class FontDialogTest : public QObject {
         dialog_ = nullptr;
     }
 
-    void qualifies_data() {
-        QTest::addColumn<bool>("scalable");
-        QTest::addColumn<bool>("privateFamily");
-        QTest::addColumn<bool>("symbolOnly");
-        QTest::addColumn<bool>("alias");
-        QTest::addColumn<bool>("fixedPitch");
-        QTest::addColumn<bool>("equalAdvances");
-        QTest::addColumn<bool>("offered");
-        QTest::newRow("fixed pitch") << true << false << false << false << true << false << true;
-        QTest::newRow("measured equally wide")
-            << true << false << false << false << false << true << true;
-        QTest::newRow("proportional") << true << false << false << false << false << false << false;
-        QTest::newRow("bitmap") << false << false << false << false << true << true << false;
-        QTest::newRow("private") << true << true << false << false << true << true << false;
-        QTest::newRow("symbol only") << true << false << true << false << true << true << false;
-        QTest::newRow("alias") << true << false << false << true << true << false << false;
+    // What the font database and the faces say of a family decides whether the dialog lists
+    // it: one row for each thing that lets a family in or keeps it out.
+    void whatAFamilyIsDecidesTheList_data() {
+        QTest::addColumn<QString>("family");  // empty: the first family of the database with it
+        QTest::addColumn<QString>("trait");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("fixed pitch") << "DejaVu Sans Mono"
+                                     << "fixed pitch" << true;
+        QTest::newRow("measured equally wide") << "Noto Sans Mono"
+                                               << "measured equally wide" << true;
+        QTest::newRow("proportional") << "DejaVu Sans"
+                                      << "proportional" << false;
+        QTest::newRow("bitmap") << ""
+                                << "bitmap" << false;
+        QTest::newRow("private") << ""
+                                 << "private" << false;
+        QTest::newRow("symbol only") << "Standard Symbols PS"
+                                     << "symbol only" << false;
+        QTest::newRow("alias") << "Monospace"
+                               << "alias" << false;
     }
-    void qualifies() {
-        QFETCH(bool, scalable);
-        QFETCH(bool, privateFamily);
-        QFETCH(bool, symbolOnly);
-        QFETCH(bool, alias);
-        QFETCH(bool, fixedPitch);
-        QFETCH(bool, equalAdvances);
-        QFETCH(bool, offered);
-        QCOMPARE(TLineFontDialog::Qualifies(
-                     {scalable, privateFamily, symbolOnly, alias, fixedPitch, equalAdvances}),
-                 offered);
+    void whatAFamilyIsDecidesTheList() {
+        QFETCH(QString, family);
+        QFETCH(QString, trait);
+        QFETCH(bool, listed);
+        const auto has_trait = [&trait](const QString& name) {
+            const TLineFontDialog::FamilyTraits t = TLineFontDialog::TraitsOf(name);
+            if (trait == "fixed pitch") {
+                return t.fixedPitch;
+            }
+            if (trait == "measured equally wide") {
+                return !t.fixedPitch && t.equalAdvances;
+            }
+            if (trait == "proportional") {
+                return t.scalable && !t.fixedPitch && !t.equalAdvances;
+            }
+            if (trait == "bitmap") {
+                return !t.scalable;
+            }
+            if (trait == "private") {
+                return t.privateFamily;
+            }
+            return trait == "symbol only" ? t.symbolOnly : t.alias;
+        };
+        if (family.isEmpty()) {
+            for (const QString& candidate : QFontDatabase::families()) {
+                if (has_trait(candidate)) {
+                    family = candidate;
+                    break;
+                }
+            }
+        }
+        // fontconfig answers for the alias whatever is installed.
+        if (family.isEmpty() || (trait != "alias" && !Listed(family))) {
+            QSKIP("no such family here");
+        }
+        QVERIFY2(has_trait(family), qPrintable(family));
+        Drive(*dialog_, [&](TLineFontDialog& d) {
+            QCOMPARE(Texts(d.FamilyList).contains(TLineFontDialog::WithoutFoundry(family)), listed);
+        });
     }
 
     void withoutFoundry_data() {

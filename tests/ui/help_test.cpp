@@ -287,7 +287,7 @@ class HelpTest : public QObject {
         int section = -1;
         bool visible = false;
         Qt::WindowModality modality = Qt::NonModal;
-        QTimer::singleShot(0, &box, [&] {
+        const auto press_f1 = [&] {
             box.activateWindow();
             if (QTest::qWaitForWindowActive(&box)) {
                 QTest::keyClick(&box, Qt::Key_F1);
@@ -299,9 +299,8 @@ class HelpTest : public QObject {
                 help->close();
             }
             box.OKButton->click();
-        });
-        QTimer::singleShot(5000, &box, &QDialog::reject);  // a way out if the click never came
-        QCOMPARE(box.exec(), int(QDialog::Accepted));
+        };
+        QCOMPARE(uitest::ExecWith(box, press_f1), int(QDialog::Accepted));
         QVERIFY(visible);
         QCOMPARE(section, 2);
         QCOMPARE(modality, Qt::ApplicationModal);

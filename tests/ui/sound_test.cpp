@@ -228,17 +228,6 @@ class SoundTest : public QObject {
         QVERIFY2(written.isEmpty(), written.constData());
     }
 
-    void recorderKeepsTheOrder() {
-        RecordingSoundPlayer player;
-        SoundPlayer& as_player = player;
-        as_player.Play(Sound::Click);
-        as_player.Play(Sound::Error);
-        as_player.Play(Sound::Click);
-        QCOMPARE(player.Played(), (std::vector<Sound>{Sound::Click, Sound::Error, Sound::Click}));
-        player.Clear();
-        QVERIFY(player.Played().empty());
-    }
-
     // Each sound is looked for in the folder under its own name; whatever the sound system
     // makes of it, Play has handed it over and the player survives.
     void canberraPlaysOrStaysSilent_data() {

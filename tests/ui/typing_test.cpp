@@ -84,6 +84,15 @@ class TypingTest : public uitest::MainWindowCase {
         QCOMPARE(form_->Label2->text(), QStringLiteral("Всего ошибок: 1"));
     }
 
+    // Each key sounds as it is judged, in the order the keys come.
+    void soundsFollowTheKeysInTheirOrder() {
+        const QString line = form_->Edit1->text();
+        TypeChar(form_, line[0]);
+        TypeChar(form_, u'5');
+        TypeChar(form_, line[1]);
+        QCOMPARE(sounds_.Played(), (std::vector<Sound>{Sound::Click, Sound::Error, Sound::Click}));
+    }
+
     void soundSwitchIsReadAtEveryKeystroke() {
         const QString line = form_->Edit1->text();
         options_->SoundCheckBox->setChecked(false);
@@ -241,9 +250,7 @@ class TypingTest : public uitest::MainWindowCase {
         const QString line = form_->Edit1->text();
         const QFont before = form_->Edit1->font();
         QString chosen;
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            QVERIFY(dialog);
+        uitest::WithModal<QDialog>([&](QDialog* dialog) {
             auto* families = dialog->findChild<QListWidget*>("FamilyList");
             QVERIFY(families && families->count() > 0);
             families->setCurrentRow(families->count() - 1);

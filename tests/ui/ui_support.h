@@ -131,18 +131,32 @@ class MainWindowCase : public QObject {
     std::unique_ptr<TForm1> form_owner_;
 };
 
-// Calls `act` with the next file dialog once it is up, looking again every few milliseconds.
-inline void WithFileDialog(std::function<void(QFileDialog*)> act, int tries = 2000) {
+// Calls `act` with the next modal window of the type `Window` once it is up, looking again
+// every few milliseconds.
+template <typename Window>
+void WithModal(std::function<void(Window*)> act, int tries = 2000) {
     QTimer::singleShot(5, [act = std::move(act), tries]() mutable {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!window) {
             if (tries > 0) {
-                WithFileDialog(std::move(act), tries - 1);
+                WithModal<Window>(std::move(act), tries - 1);
             }
             return;
         }
-        act(dialog);
+        act(window);
     });
+}
+
+inline void WithFileDialog(std::function<void(QFileDialog*)> act) {
+    WithModal<QFileDialog>(std::move(act));
+}
+
+// Runs `dialog` modally, does `act` once it is up and gives what exec() gave; a dialog that
+// `act` leaves open is rejected after five seconds, so that the test always goes on.
+inline int ExecWith(QDialog& dialog, const std::function<void()>& act) {
+    QTimer::singleShot(0, &dialog, act);
+    QTimer::singleShot(5000, &dialog, &QDialog::reject);
+    return dialog.exec();
 }
 
 // Answers the next file dialog with `path`, or cancels it when `path` is empty; keeps its title.
