@@ -60,9 +60,10 @@ constexpr const char* kOperationTexts[] = {
     "Не удалось прочитать запись файла",  // ReadRecord
     "Не удалось записать запись в файл",  // WriteRecord
     "Не удалось записать файл настроек",  // WriteSettings
+    "Не удалось загрузить окно успехов",  // LoadProgressWindow
 };
 static_assert(std::size(kOperationTexts) ==
-              static_cast<std::size_t>(FileOperation::WriteSettings) + 1);
+              static_cast<std::size_t>(FileOperation::LoadProgressWindow) + 1);
 
 }  // namespace
 

@@ -40,7 +40,8 @@ enum class FileOperation {
     SeekRecord,
     ReadRecord,
     WriteRecord,
-    WriteSettings
+    WriteSettings,
+    LoadProgressWindow
 };
 
 // The text of an operation, Windows-1251.
