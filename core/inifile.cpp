@@ -303,11 +303,7 @@ ByteSource FileSource(int fd, int& err) {
 // The settings file opened for reading when it is a regular file; an empty Fd otherwise: a
 // file that cannot be read leaves every setting at its default.
 Fd OpenSettings(const std::string& path) {
-    try {
-        return OpenRegularFile(path, {});
-    } catch (const IoError&) {
-        return Fd();
-    }
+    return OpenRegularFileIfAny(path);
 }
 
 }  // namespace

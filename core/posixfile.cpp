@@ -157,15 +157,47 @@ void RequireRegularFile(int fd, const std::string& path, const std::string& oper
     }
 }
 
-Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags) {
+namespace {
+
+// The regular file `path` opened for reading, or why not: the errno value, or 0 for a file
+// that is not a regular one.
+struct RegularOpening {
+    Fd fd;
+    int err = 0;
+};
+
+RegularOpening OpenRegular(const std::string& path, int extra_flags) {
     // Non-blocking only for the opening, so that a pipe cannot hang it.
     Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags));
     if (!fd) {
-        throw IoError(operation, path, errno);
+        return {Fd(), errno};
     }
-    RequireRegularFile(fd.Get(), path, operation);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        return {Fd(), errno};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return {Fd(), S_ISDIR(st.st_mode) ? EISDIR : 0};
+    }
     ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return {std::move(fd), 0};
+}
+
+}  // namespace
+
+Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags) {
+    RegularOpening opening = OpenRegular(path, extra_flags);
+    if (!opening.fd) {
+        if (opening.err == 0) {
+            throw IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
+        }
+        throw IoError(operation, path, opening.err);
+    }
+    return std::move(opening.fd);
+}
+
+Fd OpenRegularFileIfAny(const std::string& path, int extra_flags) {
+    return OpenRegular(path, extra_flags).fd;
 }
 
 std::optional<mode_t> ModeToKeep(const std::string& target) {

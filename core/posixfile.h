@@ -72,6 +72,9 @@ class WriteBuffer {
 // well. A folder, a pipe or a device is refused: a read from them could block or never end,
 // and a pipe does not hang the opening either. Throws IoError with `operation` (Windows-1251).
 Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags = 0);
+// The same for a file that may well be missing (the settings at a first start): an empty Fd
+// instead of an exception, for whatever reason.
+Fd OpenRegularFileIfAny(const std::string& path, int extra_flags = 0);
 // Throws IoError with `operation` unless the open `fd` is a regular file.
 void RequireRegularFile(int fd, const std::string& path, const std::string& operation);
 
