@@ -69,10 +69,10 @@ LineTally MakeLine(std::mt19937& random, std::int64_t when) {
         line.Add(expected, wrong ? static_cast<std::uint8_t>(letter(random)) : expected, at);
         at += 0.25;
     }
-    line.When = when;
-    line.Lang = Language::Russian;
-    line.Exercise = kCodeABCsmall;
-    line.Ending = LineTally::End::Finished;
+    line.when = when;
+    line.lang = Language::Russian;
+    line.exercise = kCodeABCsmall;
+    line.ending = LineTally::End::Finished;
     return line;
 }
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const std::string path = (dir.path() + QStringLiteral("/Kalvexo.sqlite")).toStdString();
     auto opened = History::Open(path);
     if (!opened.history) {
-        std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), opened.error->Reason.c_str());
+        std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), opened.error->reason.c_str());
         return 1;
     }
     History& history = *opened.history;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < lines; ++i) {
         if (auto error = history.Record(
                 MakeLine(random, start + static_cast<std::int64_t>(i) * kDays * 86400 / lines))) {
-            std::fprintf(stderr, "generating: %s\n", error->Reason.c_str());
+            std::fprintf(stderr, "generating: %s\n", error->reason.c_str());
             return 1;
         }
         // As exercises change now and then in practice.
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         write_cpu.push_back(ThreadCpuMs() - cpu_begin);
         writes.push_back(Ms(Clock::now() - begin));
         if (error) {
-            std::fprintf(stderr, "writing: %s\n", error->Reason.c_str());
+            std::fprintf(stderr, "writing: %s\n", error->reason.c_str());
             return 1;
         }
     }
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         const ShowSuccessFunction show = LoadSuccessWindow(QStringLiteral(KALVEXO_APP_DIR));
         ProgressData progress;
         if (auto error = LoadProgress(history, Language::Russian, LocalDay(now), progress)) {
-            std::fprintf(stderr, "reading: %s\n", error->Reason.c_str());
+            std::fprintf(stderr, "reading: %s\n", error->reason.c_str());
             return 1;
         }
         QTimer::singleShot(0, [&] {
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         const auto begin = Clock::now();
         ProgressData progress;
         if (auto error = LoadProgress(history, Language::Russian, LocalDay(now), progress)) {
-            std::fprintf(stderr, "reading: %s\n", error->Reason.c_str());
+            std::fprintf(stderr, "reading: %s\n", error->reason.c_str());
             return 1;
         }
         TSuccessForm form(&progress, Language::Russian);

@@ -105,7 +105,7 @@ KeyMap MakeKeyMap(KeyboardLayout layout) {
     KeyMap map;
     for (bool shift : {false, true}) {
         for (quint32 scan_code = 0; scan_code < 256; ++scan_code) {
-            if (const auto code = LayoutChar(layout, scan_code, KeyModifiers{.Shift = shift})) {
+            if (const auto code = LayoutChar(layout, scan_code, KeyModifiers{.shift = shift})) {
                 if (!map[*code]) {
                     map[*code] = KeyPosition{scan_code, shift};
                 }
@@ -516,7 +516,7 @@ class KeystrokeBench {
 
     // A key press as the platform plugin would make it: hardware code, US text, Shift.
     void SendQtKey(KeyPosition key) {
-        const KeyModifiers mods{.Shift = key.shift};
+        const KeyModifiers mods{.shift = key.shift};
         QString text;
         if (const auto us = LayoutChar(KeyboardLayout::English, key.scan_code, mods)) {
             text = ToQ(std::string(1, static_cast<char>(*us)));

@@ -22,44 +22,44 @@ const SqliteLibrary* sqlite = nullptr;
 // ---- One line's counts ----
 
 std::optional<double> LineTally::Speed() const {
-    const double seconds = Seconds();
-    if (seconds <= 0) {
+    const double span = Seconds();
+    if (span <= 0) {
         return std::nullopt;
     }
-    return (Keystrokes - Errors) * 60.0 / seconds;
+    return (keystrokes - errors) * 60.0 / span;
 }
 
 void LineTally::Add(std::uint8_t expected, std::optional<std::uint8_t> typed, double now) {
-    if (Keystrokes == 0) {
-        FirstKey = now;
+    if (keystrokes == 0) {
+        first_key = now;
     }
-    LastKey = now;
-    ++Keystrokes;
-    ++Asked[expected];
+    last_key = now;
+    ++keystrokes;
+    ++asked[expected];
     if (typed && *typed == expected) {
         return;
     }
-    ++Errors;
-    ++Missed[expected];
-    ++Instead[static_cast<std::uint16_t>(expected << 8 | typed.value_or(0))];
+    ++errors;
+    ++missed[expected];
+    ++instead[static_cast<std::uint16_t>(expected << 8 | typed.value_or(0))];
 }
 
 // ---- Texts ----
 
 std::string HistoryErrorText(const HistoryError& error) {
     const std::string br = "\n\r";
-    return cp1251::FromUtf8("Не удалось вести историю занятий в файле") + br + error.Path + br +
-           error.Reason + br + cp1251::FromUtf8("До конца работы программы история не ведётся.");
+    return cp1251::FromUtf8("Не удалось вести историю занятий в файле") + br + error.path + br +
+           error.reason + br + cp1251::FromUtf8("До конца работы программы история не ведётся.");
 }
 
 // ---- Days ----
 
 double DayTotals::Speed() const {
-    return Seconds > 0 ? (Keystrokes - Errors) * 60.0 / Seconds : 0.0;
+    return seconds > 0 ? (keystrokes - errors) * 60.0 / seconds : 0.0;
 }
 
 double DayTotals::ErrorPercent() const {
-    return Keystrokes > 0 ? Errors * 100.0 / Keystrokes : 0.0;
+    return keystrokes > 0 ? errors * 100.0 / keystrokes : 0.0;
 }
 
 std::string LocalDay(std::int64_t when) {
@@ -73,20 +73,20 @@ std::string LocalDay(std::int64_t when) {
 }
 
 void AddToDay(DayTotals& day, const LineTally& line) {
-    day.Keystrokes += line.Keystrokes;
-    day.Errors += line.Errors;
-    day.Seconds += line.Seconds();
-    if (line.Ending == LineTally::End::Finished) {
-        day.BestSpeed = std::max(day.BestSpeed, line.Speed().value_or(0.0));
+    day.keystrokes += line.keystrokes;
+    day.errors += line.errors;
+    day.seconds += line.Seconds();
+    if (line.ending == LineTally::End::Finished) {
+        day.best_speed = std::max(day.best_speed, line.Speed().value_or(0.0));
     }
 }
 
 namespace {
 
 void AddDay(Totals& totals, const DayTotals& day) {
-    totals.Seconds += day.Seconds;
-    totals.Characters += day.Keystrokes - day.Errors;
-    totals.BestSpeed = std::max(totals.BestSpeed, day.BestSpeed);
+    totals.seconds += day.seconds;
+    totals.characters += day.keystrokes - day.errors;
+    totals.best_speed = std::max(totals.best_speed, day.best_speed);
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ Totals SumDays(const std::vector<DayTotals>& days) {
 Totals DayTotalsOf(const std::vector<DayTotals>& days, const std::string& today) {
     Totals totals;
     for (const DayTotals& day : days) {
-        if (day.Day == today) {
+        if (day.day == today) {
             AddDay(totals, day);
         }
     }
@@ -111,9 +111,9 @@ Totals DayTotalsOf(const std::vector<DayTotals>& days, const std::string& today)
 
 std::vector<DayTotals> LastPracticeDays(std::vector<DayTotals> days, std::size_t count) {
     std::sort(days.begin(), days.end(),
-              [](const DayTotals& a, const DayTotals& b) { return a.Day < b.Day; });
+              [](const DayTotals& a, const DayTotals& b) { return a.day < b.day; });
     // A day without a keystroke is no practice day.
-    std::erase_if(days, [](const DayTotals& d) { return d.Keystrokes == 0; });
+    std::erase_if(days, [](const DayTotals& d) { return d.keystrokes == 0; });
     if (days.size() > count) {
         days.erase(days.begin(), days.end() - static_cast<std::ptrdiff_t>(count));
     }
@@ -127,17 +127,17 @@ std::optional<double> RecentErrorRate(const std::vector<CharCounts>& newest_firs
     double asked = 0;
     double missed = 0;
     for (const CharCounts& line : newest_first) {
-        if (line.Asked == 0) {
+        if (line.asked == 0) {
             continue;
         }
         const double room = limit - asked;
-        if (line.Asked >= room) {
-            missed += line.Missed * room / line.Asked;
+        if (line.asked >= room) {
+            missed += line.missed * room / line.asked;
             asked = limit;
             break;
         }
-        asked += line.Asked;
-        missed += line.Missed;
+        asked += line.asked;
+        missed += line.missed;
     }
     if (asked <= 0) {
         return std::nullopt;
@@ -153,10 +153,10 @@ std::array<CharCounts, 256> RecentKeyCounts(const std::vector<LineKeys>& newest_
         if (taken >= keystrokes) {
             break;
         }
-        taken += line.Keystrokes;
-        for (const auto& [code, counts] : line.Chars) {
-            sums[code].Asked += counts.Asked;
-            sums[code].Missed += counts.Missed;
+        taken += line.keystrokes;
+        for (const auto& [code, counts] : line.chars) {
+            sums[code].asked += counts.asked;
+            sums[code].missed += counts.missed;
         }
     }
     return sums;
@@ -167,8 +167,8 @@ std::optional<double> KeyErrorRate(const std::array<CharCounts, 256>& counts,
     std::uint64_t asked = 0;
     std::uint64_t missed = 0;
     for (std::uint8_t c : chars) {
-        asked += counts[c].Asked;
-        missed += counts[c].Missed;
+        asked += counts[c].asked;
+        missed += counts[c].missed;
     }
     if (asked == 0) {
         return std::nullopt;
@@ -179,7 +179,7 @@ std::optional<double> KeyErrorRate(const std::array<CharCounts, 256>& counts,
 // ---- Letters ----
 
 void LetterHistory::Add(std::uint8_t letter, CharCounts counts) {
-    if (counts.Asked == 0) {
+    if (counts.asked == 0) {
         return;
     }
     std::deque<CharCounts>& lines = lines_[letter];
@@ -188,7 +188,7 @@ void LetterHistory::Add(std::uint8_t letter, CharCounts counts) {
     std::uint32_t asked = 0;
     std::size_t keep = 0;
     for (auto it = lines.rbegin(); it != lines.rend() && asked < kWindow; ++it) {
-        asked += it->Asked;
+        asked += it->asked;
         ++keep;
     }
     while (lines.size() > keep) {
@@ -197,8 +197,8 @@ void LetterHistory::Add(std::uint8_t letter, CharCounts counts) {
 }
 
 void LetterHistory::Add(const LineTally& line) {
-    for (std::size_t c = 0; c < line.Asked.size(); ++c) {
-        Add(static_cast<std::uint8_t>(c), {line.Asked[c], line.Missed[c]});
+    for (std::size_t c = 0; c < line.asked.size(); ++c) {
+        Add(static_cast<std::uint8_t>(c), {line.asked[c], line.missed[c]});
     }
 }
 
@@ -259,50 +259,50 @@ namespace {
 
 HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
     HistoryError error;
-    error.Path = path;
+    error.path = path;
     const char* reason = nullptr;
     switch (code & 0xFF) {
         case SQLITE_CANTOPEN:
-            error.Fault = HistoryFault::CannotOpen;
+            error.fault = HistoryFault::CannotOpen;
             if (const int errnum = db ? sqlite->sqlite3_system_errno(db) : 0; errnum != 0) {
-                error.Reason = SystemReason(errnum);
+                error.reason = SystemReason(errnum);
                 return error;
             }
             reason = "Не удалось открыть или создать файл";
             break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            error.Fault = HistoryFault::Locked;
+            error.fault = HistoryFault::Locked;
             reason = "Файл занят другой запущенной копией программы";
             break;
         case SQLITE_READONLY:
         case SQLITE_PERM:
-            error.Fault = HistoryFault::ReadOnly;
+            error.fault = HistoryFault::ReadOnly;
             reason = "Нет права записи в файл";
             break;
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            error.Fault = HistoryFault::Corrupt;
+            error.fault = HistoryFault::Corrupt;
             reason = "Файл повреждён или не является базой данных";
             break;
         case SQLITE_FULL:
-            error.Fault = HistoryFault::Full;
+            error.fault = HistoryFault::Full;
             reason = "На диске не осталось свободного места";
             break;
         case SQLITE_IOERR:
-            error.Fault = HistoryFault::Other;
+            error.fault = HistoryFault::Other;
             if (const int errnum = db ? sqlite->sqlite3_system_errno(db) : 0; errnum != 0) {
-                error.Reason = SystemReason(errnum);
+                error.reason = SystemReason(errnum);
                 return error;
             }
             reason = "Ошибка ввода/вывода";
             break;
         default:
-            error.Fault = HistoryFault::Other;
-            error.Reason = db ? sqlite->sqlite3_errmsg(db) : sqlite->sqlite3_errstr(code);
+            error.fault = HistoryFault::Other;
+            error.reason = db ? sqlite->sqlite3_errmsg(db) : sqlite->sqlite3_errstr(code);
             return error;
     }
-    error.Reason = cp1251::FromUtf8(reason);
+    error.reason = cp1251::FromUtf8(reason);
     return error;
 }
 
@@ -501,34 +501,34 @@ std::optional<HistoryError> History::Record(const LineTally& line) {
         return std::nullopt;
     }
     int rc = db_->Exec("BEGIN IMMEDIATE;");
-    const std::string day = LocalDay(line.When);
-    const int language = LanguageNumber(line.Lang);
+    const std::string day = LocalDay(line.when);
+    const int language = LanguageNumber(line.lang);
     if (rc == SQLITE_OK) {
         sqlite3_stmt* s = db_->insert_line.Fresh();
-        sqlite->sqlite3_bind_int64(s, 1, line.When);
+        sqlite->sqlite3_bind_int64(s, 1, line.when);
         sqlite->sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
         sqlite->sqlite3_bind_int(s, 3, language);
-        sqlite->sqlite3_bind_int(s, 4, line.Exercise);
-        sqlite->sqlite3_bind_int64(s, 5, line.Keystrokes);
-        sqlite->sqlite3_bind_int64(s, 6, line.Errors);
+        sqlite->sqlite3_bind_int(s, 4, line.exercise);
+        sqlite->sqlite3_bind_int64(s, 5, line.keystrokes);
+        sqlite->sqlite3_bind_int64(s, 6, line.errors);
         sqlite->sqlite3_bind_double(s, 7, line.Seconds());
-        sqlite->sqlite3_bind_int(s, 8, line.Ending == LineTally::End::Finished);
+        sqlite->sqlite3_bind_int(s, 8, line.ending == LineTally::End::Finished);
         rc = StepDone(s);
     }
     const sqlite3_int64 id = sqlite->sqlite3_last_insert_rowid(db_->db);
     for (int c = 0; c < 256 && rc == SQLITE_OK; ++c) {
-        if (line.Asked[c] == 0) {
+        if (line.asked[c] == 0) {
             continue;
         }
         sqlite3_stmt* s = db_->insert_char.Fresh();
         sqlite->sqlite3_bind_int64(s, 1, id);
         sqlite->sqlite3_bind_int(s, 2, language);
         sqlite->sqlite3_bind_int(s, 3, c);
-        sqlite->sqlite3_bind_int64(s, 4, line.Asked[c]);
-        sqlite->sqlite3_bind_int64(s, 5, line.Missed[c]);
+        sqlite->sqlite3_bind_int64(s, 4, line.asked[c]);
+        sqlite->sqlite3_bind_int64(s, 5, line.missed[c]);
         rc = StepDone(s);
     }
-    for (auto it = line.Instead.begin(); it != line.Instead.end() && rc == SQLITE_OK; ++it) {
+    for (auto it = line.instead.begin(); it != line.instead.end() && rc == SQLITE_OK; ++it) {
         sqlite3_stmt* s = db_->insert_miss.Fresh();
         sqlite->sqlite3_bind_int64(s, 1, id);
         sqlite->sqlite3_bind_int(s, 2, it->first >> 8);
@@ -542,10 +542,10 @@ std::optional<HistoryError> History::Record(const LineTally& line) {
         sqlite3_stmt* s = db_->add_day.Fresh();
         sqlite->sqlite3_bind_int(s, 1, language);
         sqlite->sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite->sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(totals.Keystrokes));
-        sqlite->sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(totals.Errors));
-        sqlite->sqlite3_bind_double(s, 5, totals.Seconds);
-        sqlite->sqlite3_bind_double(s, 6, totals.BestSpeed);
+        sqlite->sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(totals.keystrokes));
+        sqlite->sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(totals.errors));
+        sqlite->sqlite3_bind_double(s, 5, totals.seconds);
+        sqlite->sqlite3_bind_double(s, 6, totals.best_speed);
         rc = StepDone(s);
     }
     if (rc == SQLITE_OK) {
@@ -571,11 +571,11 @@ std::optional<HistoryError> History::Days(Language language, std::vector<DayTota
     out.clear();
     while ((rc = sqlite->sqlite3_step(*q)) == SQLITE_ROW) {
         DayTotals day;
-        day.Day = reinterpret_cast<const char*>(sqlite->sqlite3_column_text(*q, 0));
-        day.Keystrokes = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 1));
-        day.Errors = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 2));
-        day.Seconds = sqlite->sqlite3_column_double(*q, 3);
-        day.BestSpeed = sqlite->sqlite3_column_double(*q, 4);
+        day.day = reinterpret_cast<const char*>(sqlite->sqlite3_column_text(*q, 0));
+        day.keystrokes = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 1));
+        day.errors = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 2));
+        day.seconds = sqlite->sqlite3_column_double(*q, 3);
+        day.best_speed = sqlite->sqlite3_column_double(*q, 4);
         out.push_back(std::move(day));
     }
     return rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
@@ -596,7 +596,7 @@ std::optional<HistoryError> History::RecentKeys(Language language, std::uint32_t
     while (taken < keystrokes && (rc = sqlite->sqlite3_step(*lines)) == SQLITE_ROW) {
         ids.push_back(sqlite->sqlite3_column_int64(*lines, 0));
         out.push_back({static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*lines, 1)), {}});
-        taken += out.back().Keystrokes;
+        taken += out.back().keystrokes;
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
         return db_->Error(rc);
@@ -621,7 +621,7 @@ std::optional<HistoryError> History::RecentKeys(Language language, std::uint32_t
         if (at == ids.size() || ids[at] != id) {
             continue;  // a line of the other language
         }
-        out[at].Chars.push_back(
+        out[at].chars.push_back(
             {static_cast<std::uint8_t>(sqlite->sqlite3_column_int(*chars, 1)),
              {static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*chars, 2)),
               static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*chars, 3))}});
@@ -652,7 +652,7 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
             newest_first.push_back(
                 {static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(s, 0)),
                  static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(s, 1))});
-            asked += newest_first.back().Asked;
+            asked += newest_first.back().asked;
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             return db_->Error(rc);
@@ -704,13 +704,13 @@ std::optional<HistoryError> LoadProgress(History& history, Language language,
     if (auto error = history.Days(language, days)) {
         return error;
     }
-    out.AllTime = SumDays(days);
-    out.Today = DayTotalsOf(days, today);
-    out.Days = LastPracticeDays(std::move(days), ProgressData::kChartDays);
+    out.all_time = SumDays(days);
+    out.today = DayTotalsOf(days, today);
+    out.days = LastPracticeDays(std::move(days), ProgressData::kChartDays);
     std::vector<LineKeys> lines;
     if (auto error = history.RecentKeys(language, ProgressData::kKeyWindow, lines)) {
         return error;
     }
-    out.Keys = RecentKeyCounts(lines, ProgressData::kKeyWindow);
+    out.keys = RecentKeyCounts(lines, ProgressData::kKeyWindow);
     return std::nullopt;
 }

@@ -24,21 +24,21 @@
 struct LineTally {
     enum class End { Finished, Unfinished };
 
-    std::int64_t When = 0;  // seconds since 1970 (UTC) of the line's last keystroke
-    Language Lang = Language::Russian;
-    std::uint8_t Exercise = kCodeABCsmall;
-    std::uint32_t Keystrokes = 0;
-    std::uint32_t Errors = 0;
-    double FirstKey = 0;  // seconds on a steady clock
-    double LastKey = 0;
-    End Ending = End::Unfinished;
-    std::array<std::uint32_t, 256> Asked{};
-    std::array<std::uint32_t, 256> Missed{};
+    std::int64_t when = 0;  // seconds since 1970 (UTC) of the line's last keystroke
+    Language lang = Language::Russian;
+    std::uint8_t exercise = kCodeABCsmall;
+    std::uint32_t keystrokes = 0;
+    std::uint32_t errors = 0;
+    double first_key = 0;  // seconds on a steady clock
+    double last_key = 0;
+    End ending = End::Unfinished;
+    std::array<std::uint32_t, 256> asked{};
+    std::array<std::uint32_t, 256> missed{};
     // (expected << 8 | typed) -> count; typed 0 stands for a character the code page lacks.
-    std::map<std::uint16_t, std::uint32_t> Instead;
+    std::map<std::uint16_t, std::uint32_t> instead;
 
-    bool Empty() const { return Keystrokes == 0; }
-    double Seconds() const { return LastKey - FirstKey; }
+    bool Empty() const { return keystrokes == 0; }
+    double Seconds() const { return last_key - first_key; }
     // Characters per minute of the correct keystrokes; nothing for a line without duration.
     std::optional<double> Speed() const;
 
@@ -57,9 +57,9 @@ enum class HistoryFault {
 };
 
 struct HistoryError {
-    HistoryFault Fault = HistoryFault::Other;
-    std::string Path;
-    std::string Reason;  // Russian, Windows-1251
+    HistoryFault fault = HistoryFault::Other;
+    std::string path;
+    std::string reason;  // Russian, Windows-1251
 };
 
 // The error box text: what failed, the file and the reason (Windows-1251).
@@ -67,11 +67,11 @@ std::string HistoryErrorText(const HistoryError& error);
 
 // One day of practice in one language.
 struct DayTotals {
-    std::string Day;  // local date, "YYYY-MM-DD"
-    std::uint64_t Keystrokes = 0;
-    std::uint64_t Errors = 0;
-    double Seconds = 0;
-    double BestSpeed = 0;  // of one finished line, characters per minute
+    std::string day;  // local date, "YYYY-MM-DD"
+    std::uint64_t keystrokes = 0;
+    std::uint64_t errors = 0;
+    double seconds = 0;
+    double best_speed = 0;  // of one finished line, characters per minute
 
     double Speed() const;         // characters per minute, 0 without time
     double ErrorPercent() const;  // 0 without keystrokes
@@ -84,9 +84,9 @@ std::string LocalDay(std::int64_t when);
 void AddToDay(DayTotals& day, const LineTally& line);
 
 struct Totals {
-    double Seconds = 0;
-    std::uint64_t Characters = 0;  // correct keystrokes
-    double BestSpeed = 0;
+    double seconds = 0;
+    std::uint64_t characters = 0;  // correct keystrokes
+    double best_speed = 0;
 };
 
 // The totals over `days`, and over the one of them that is `today`.
@@ -98,8 +98,8 @@ std::vector<DayTotals> LastPracticeDays(std::vector<DayTotals> days, std::size_t
 
 // Asked and missed counts of one character in one line.
 struct CharCounts {
-    std::uint32_t Asked = 0;
-    std::uint32_t Missed = 0;
+    std::uint32_t asked = 0;
+    std::uint32_t missed = 0;
 };
 
 // The error rate over the most recent `limit` times a character was asked, from its counts
@@ -112,8 +112,8 @@ std::optional<double> RecentErrorRate(const std::vector<CharCounts>& newest_firs
 // reaches the number is the last one taken). `lines`: newest first, each with its keystrokes
 // and its counts per character.
 struct LineKeys {
-    std::uint32_t Keystrokes = 0;
-    std::vector<std::pair<std::uint8_t, CharCounts>> Chars;
+    std::uint32_t keystrokes = 0;
+    std::vector<std::pair<std::uint8_t, CharCounts>> chars;
 };
 std::array<CharCounts, 256> RecentKeyCounts(const std::vector<LineKeys>& newest_first,
                                             std::uint32_t keystrokes);
@@ -202,12 +202,12 @@ struct ProgressData {
     static constexpr std::size_t kChartDays = 30;
     static constexpr std::uint32_t kKeyWindow = 2000;
 
-    std::vector<DayTotals> Days;         // the last kChartDays days with practice, oldest first
-    std::array<CharCounts, 256> Keys{};  // over the last kKeyWindow keystrokes
-    Totals Today;
-    Totals AllTime;
+    std::vector<DayTotals> days;         // the last kChartDays days with practice, oldest first
+    std::array<CharCounts, 256> keys{};  // over the last kKeyWindow keystrokes
+    Totals today;
+    Totals all_time;
 
-    bool Empty() const { return Days.empty(); }
+    bool Empty() const { return days.empty(); }
 };
 
 // `today`: the local day as LocalDay gives it.

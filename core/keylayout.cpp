@@ -93,8 +93,8 @@ std::optional<std::uint8_t> LayoutChar(KeyboardLayout layout, std::uint32_t nati
     if (key.plain == 0) {
         return std::nullopt;
     }
-    bool shift = mods.Shift;
-    if (mods.CapsLock && IsSmallLetter(layout, key.plain)) {
+    bool shift = mods.shift;
+    if (mods.caps_lock && IsSmallLetter(layout, key.plain)) {
         shift = !shift;
     }
     return shift ? key.shifted : key.plain;
@@ -102,7 +102,7 @@ std::optional<std::uint8_t> LayoutChar(KeyboardLayout layout, std::uint32_t nati
 
 KeyInput ClassifyKey(KeyboardLayout layout, std::uint32_t native_scan_code, KeyModifiers mods,
                      std::u32string_view system_text) {
-    if (mods.Control || mods.Alt) {
+    if (mods.control || mods.alt) {
         return {KeyInputKind::Command};
     }
     if (const auto code = LayoutChar(layout, native_scan_code, mods)) {

@@ -9,7 +9,7 @@
 //     (Q is evdev 16, so 24). Synthetic events (QTest, offscreen) carry 0, which is outside
 //     the tables, so the system's text is used for them.
 //   - Shift, Control, Alt: from QKeyEvent::modifiers().
-//   - CapsLock: Qt has no flag for it; on X11 and Wayland bit 1 (value 2, the X "Lock"
+//   - caps_lock: Qt has no flag for it; on X11 and Wayland bit 1 (value 2, the X "Lock"
 //     modifier) of QKeyEvent::nativeModifiers() is set while Caps Lock is on.
 //   - system_text: QKeyEvent::text() as UTF-32 (QString::toStdU32String()).
 // Then ClassifyKey decides:
@@ -29,10 +29,10 @@
 enum class KeyboardLayout { Russian, English };
 
 struct KeyModifiers {
-    bool Shift = false;
-    bool CapsLock = false;  // the lock is on, not the key held
-    bool Control = false;
-    bool Alt = false;
+    bool shift = false;
+    bool caps_lock = false;  // the lock is on, not the key held
+    bool control = false;
+    bool alt = false;
 };
 
 // The Windows-1251 code the key at `native_scan_code` gives in `layout` with Shift and Caps
@@ -51,16 +51,16 @@ enum class KeyInputKind {
 };
 
 struct KeyInput {
-    KeyInputKind Kind = KeyInputKind::None;
-    std::uint8_t Code = 0;  // meaningful for Char only
+    KeyInputKind kind = KeyInputKind::None;
+    std::uint8_t code = 0;  // meaningful for Char only
 
     bool operator==(const KeyInput&) const = default;
 };
 
 // A character key of the main block: what it types without and with Shift.
 struct KeyCap {
-    std::uint8_t Plain = 0;
-    std::uint8_t Shifted = 0;
+    std::uint8_t plain = 0;
+    std::uint8_t shifted = 0;
 };
 
 // The character keys of the main block as the layout has them, in rows from the top, each row

@@ -24,7 +24,7 @@ QString NativePath(const std::string& path) {
 QString DamagedQuestion(const HistoryError& error) {
     const std::string br = "\n\r";
     return ToQ(cp1251::FromUtf8("Файл истории занятий повреждён:")) + ToQ(br) +
-           NativePath(error.Path) + ToQ(br) + ToQ(error.Reason) + ToQ(br) +
+           NativePath(error.path) + ToQ(br) + ToQ(error.reason) + ToQ(br) +
            ToQ(cp1251::FromUtf8("Отложить его в сторону (он будет переименован) и начать новую "
                                 "историю? При отмене программа работает без истории."));
 }
@@ -45,7 +45,7 @@ HistoryWriter* PracticeRecorder::Writer() {
     // A damaged file is moved aside only when the user agrees.
     const std::string native = QFile::encodeName(path_).toStdString();
     History::Opened opened = History::Open(native);
-    if (opened.error && opened.error->Fault == HistoryFault::Corrupt) {
+    if (opened.error && opened.error->fault == HistoryFault::Corrupt) {
         if (AskOkCancel(DamagedQuestion(*opened.error), window_) != Answer::Ok) {
             failed_ = true;  // the user has been told; no history this run
             return nullptr;
@@ -78,8 +78,8 @@ void PracticeRecorder::Keystroke(Language language, std::uint8_t exercise, std::
         return;
     }
     if (line_.Empty()) {
-        line_.Lang = language;
-        line_.Exercise = exercise;
+        line_.lang = language;
+        line_.exercise = exercise;
     }
     line_.Add(expected, typed, SteadySeconds());
     if (result == ::Keystroke::LineFinished) {
@@ -111,9 +111,9 @@ void PracticeRecorder::Write(LineTally::End ending) {
         Fail(*error);
         return;
     }
-    line.Ending = ending;
-    line.When = static_cast<std::int64_t>(std::time(nullptr));
-    if (letters_language_ == line.Lang) {
+    line.ending = ending;
+    line.when = static_cast<std::int64_t>(std::time(nullptr));
+    if (letters_language_ == line.lang) {
         letters_.Add(line);
     }
     writer->Write(std::move(line));

@@ -42,9 +42,9 @@ QString TotalsText(const QString& when, const Totals& totals) {
     return QStringLiteral(
                "%1: время %2, набрано знаков %3, лучшая скорость за строку %4 симв. "
                "в мин.")
-        .arg(when, TimeText(totals.Seconds))
-        .arg(totals.Characters)
-        .arg(std::llround(totals.BestSpeed));
+        .arg(when, TimeText(totals.seconds))
+        .arg(totals.characters)
+        .arg(std::llround(totals.best_speed));
 }
 
 QLabel* LegendSwatch(const QColor& colour, const QString& text, QWidget* parent) {
@@ -76,8 +76,8 @@ QSize TKeyboardView::sizeHint() const {
 std::optional<double> TKeyboardView::RateOfKey(std::uint8_t plain) const {
     for (const auto& row : rows_) {
         for (const KeyCap& key : row) {
-            if (key.Plain == plain) {
-                return KeyErrorRate(progress_.Keys, {key.Plain, key.Shifted});
+            if (key.plain == plain) {
+                return KeyErrorRate(progress_.keys, {key.plain, key.shifted});
             }
         }
     }
@@ -110,13 +110,13 @@ void TKeyboardView::paintEvent(QPaintEvent*) {
             const QRectF box((k + kRowIndent[r]) * kKeySize + 1, r * kKeySize + 1,
                              kKeySize - kKeyGap, kKeySize - kKeyGap);
             painter.setPen(QColor(0x60, 0x60, 0x60));
-            painter.setBrush(ColourOfKey(key.Plain));
+            painter.setBrush(ColourOfKey(key.plain));
             painter.drawRoundedRect(box, 4, 4);
             painter.setPen(Qt::black);
             // Letters show their capital, as printed on the keys.
             const std::uint8_t shown =
-                ToQ(std::string(1, static_cast<char>(key.Shifted))).at(0).isLetter() ? key.Shifted
-                                                                                     : key.Plain;
+                ToQ(std::string(1, static_cast<char>(key.shifted))).at(0).isLetter() ? key.shifted
+                                                                                     : key.plain;
             painter.drawText(box, Qt::AlignCenter, ToQ(std::string(1, static_cast<char>(shown))));
         }
     }
@@ -183,8 +183,8 @@ void TSuccessForm::BuildChart(const ProgressData& progress) {
     ErrorSeries->setPointsVisible(true);
     double top_speed = 10;
     double top_errors = 1;
-    for (std::size_t i = 0; i < progress.Days.size(); ++i) {
-        const DayTotals& day = progress.Days[i];
+    for (std::size_t i = 0; i < progress.days.size(); ++i) {
+        const DayTotals& day = progress.days[i];
         SpeedSeries->append(static_cast<double>(i), day.Speed());
         ErrorSeries->append(static_cast<double>(i), day.ErrorPercent());
         top_speed = std::max(top_speed, day.Speed());
@@ -195,15 +195,15 @@ void TSuccessForm::BuildChart(const ProgressData& progress) {
     // The days by their date; with many days only every few of them is named.
     auto* x = new QCategoryAxis(chart);
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const std::size_t step = (progress.Days.size() + 9) / 10;
-    for (std::size_t i = 0; i < progress.Days.size(); i += step) {
-        x->append(QDate::fromString(QString::fromStdString(progress.Days[i].Day), Qt::ISODate)
+    const std::size_t step = (progress.days.size() + 9) / 10;
+    for (std::size_t i = 0; i < progress.days.size(); i += step) {
+        x->append(QDate::fromString(QString::fromStdString(progress.days[i].day), Qt::ISODate)
                       .toString(QStringLiteral("dd.MM")),
                   static_cast<double>(i));
     }
     // Half a day of room at each end, so that the first and the last day are not cut in half
     // by the frame (and a single day sits in the middle).
-    x->setRange(-0.5, static_cast<double>(progress.Days.size()) - 0.5);
+    x->setRange(-0.5, static_cast<double>(progress.days.size()) - 0.5);
     auto* speed_axis = new QValueAxis(chart);
     speed_axis->setRange(0, top_speed * 1.1);
     speed_axis->setLabelFormat(QStringLiteral("%.0f"));
@@ -234,8 +234,8 @@ void TSuccessForm::BuildKeyboard(const ProgressData& progress, Language language
 }
 
 void TSuccessForm::BuildTotals(const ProgressData& progress) {
-    TodayText = new QLabel(TotalsText(QStringLiteral("Сегодня"), progress.Today), this);
+    TodayText = new QLabel(TotalsText(QStringLiteral("Сегодня"), progress.today), this);
     TodayText->setObjectName(QStringLiteral("TodayText"));
-    AllTimeText = new QLabel(TotalsText(QStringLiteral("За всё время"), progress.AllTime), this);
+    AllTimeText = new QLabel(TotalsText(QStringLiteral("За всё время"), progress.all_time), this);
     AllTimeText->setObjectName(QStringLiteral("AllTimeText"));
 }

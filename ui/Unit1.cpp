@@ -656,17 +656,17 @@ void TForm1::ActivateKeyboardLayout() {
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
     const KeyModifiers mods{
-        .Shift = event->modifiers().testFlag(Qt::ShiftModifier),
+        .shift = event->modifiers().testFlag(Qt::ShiftModifier),
         // The X "Lock" modifier bit: Caps Lock is on.
-        .CapsLock = (event->nativeModifiers() & 2) != 0,
-        .Control = event->modifiers().testFlag(Qt::ControlModifier),
-        .Alt = event->modifiers().testFlag(Qt::AltModifier),
+        .caps_lock = (event->nativeModifiers() & 2) != 0,
+        .control = event->modifiers().testFlag(Qt::ControlModifier),
+        .alt = event->modifiers().testFlag(Qt::AltModifier),
     };
     const KeyInput input =
         ClassifyKey(layout_, event->nativeScanCode(), mods, event->text().toStdU32String());
-    switch (input.Kind) {
+    switch (input.kind) {
         case KeyInputKind::Char:
-            RunCommand([this, &input] { FormKeyPress(input.Code); }, this);
+            RunCommand([this, &input] { FormKeyPress(input.code); }, this);
             break;
         case KeyInputKind::Foreign:
             RunCommand([this] { FormKeyPress(std::nullopt); }, this);

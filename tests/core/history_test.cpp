@@ -49,16 +49,16 @@ TEST_P(TallyCounts, CountsAskedMissedAndWhatWasTypedInstead) {
     for (const Key& k : row.keys) {
         tally.Add(k.expected, k.typed, k.at);
     }
-    EXPECT_EQ(tally.Keystrokes, row.keystrokes);
-    EXPECT_EQ(tally.Errors, row.errors);
+    EXPECT_EQ(tally.keystrokes, row.keystrokes);
+    EXPECT_EQ(tally.errors, row.errors);
     EXPECT_DOUBLE_EQ(tally.Seconds(), row.seconds);
     for (int c = 0; c < 256; ++c) {
         const auto found = row.chars.find(static_cast<std::uint8_t>(c));
         const CharCounts want = found == row.chars.end() ? CharCounts{} : found->second;
-        EXPECT_EQ(tally.Asked[c], want.Asked) << "asked " << c;
-        EXPECT_EQ(tally.Missed[c], want.Missed) << "missed " << c;
+        EXPECT_EQ(tally.asked[c], want.asked) << "asked " << c;
+        EXPECT_EQ(tally.missed[c], want.missed) << "missed " << c;
     }
-    EXPECT_EQ(tally.Instead, row.instead);
+    EXPECT_EQ(tally.instead, row.instead);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,8 +152,8 @@ TEST(Days, LastPracticeDaysAreTheNewestWithKeystrokesOldestFirst) {
     days.push_back({"2026-01-06", 0, 0, 0, 0});
     const auto last = LastPracticeDays(days, 3);
     ASSERT_EQ(last.size(), 3u);
-    EXPECT_EQ(last[0].Day, "2026-01-03");
-    EXPECT_EQ(last[2].Day, "2026-01-05");
+    EXPECT_EQ(last[0].day, "2026-01-03");
+    EXPECT_EQ(last[2].day, "2026-01-05");
 }
 
 struct DayRow {
@@ -179,13 +179,13 @@ TEST(Days, TotalsOfTodayAndOfAllTime) {
     const std::vector<DayTotals> days = {{"2026-01-01", 100, 10, 60, 300},
                                          {"2026-01-02", 50, 0, 30, 120}};
     const Totals all = SumDays(days);
-    EXPECT_DOUBLE_EQ(all.Seconds, 90);
-    EXPECT_EQ(all.Characters, 140u);
-    EXPECT_DOUBLE_EQ(all.BestSpeed, 300);
+    EXPECT_DOUBLE_EQ(all.seconds, 90);
+    EXPECT_EQ(all.characters, 140u);
+    EXPECT_DOUBLE_EQ(all.best_speed, 300);
     const Totals today = DayTotalsOf(days, "2026-01-02");
-    EXPECT_EQ(today.Characters, 50u);
-    EXPECT_DOUBLE_EQ(today.BestSpeed, 120);
-    EXPECT_EQ(DayTotalsOf(days, "2026-01-03").Characters, 0u);
+    EXPECT_EQ(today.characters, 50u);
+    EXPECT_DOUBLE_EQ(today.best_speed, 120);
+    EXPECT_EQ(DayTotalsOf(days, "2026-01-03").characters, 0u);
 }
 
 TEST(Days, UnfinishedLinesAddTimeButNoBestSpeed) {
@@ -193,14 +193,14 @@ TEST(Days, UnfinishedLinesAddTimeButNoBestSpeed) {
     LineTally line;
     line.Add(A, A, 0);
     line.Add(A, A, 1);
-    line.Ending = LineTally::End::Unfinished;
+    line.ending = LineTally::End::Unfinished;
     AddToDay(day, line);
-    EXPECT_DOUBLE_EQ(day.BestSpeed, 0);
-    EXPECT_DOUBLE_EQ(day.Seconds, 1);
-    line.Ending = LineTally::End::Finished;
+    EXPECT_DOUBLE_EQ(day.best_speed, 0);
+    EXPECT_DOUBLE_EQ(day.seconds, 1);
+    line.ending = LineTally::End::Finished;
     AddToDay(day, line);
-    EXPECT_DOUBLE_EQ(day.BestSpeed, 120);
-    EXPECT_EQ(day.Keystrokes, 4u);
+    EXPECT_DOUBLE_EQ(day.best_speed, 120);
+    EXPECT_EQ(day.keystrokes, 4u);
 }
 
 // ---- Hard letters ----
@@ -271,10 +271,10 @@ TEST(HardLetterLine, KeepsTheLineRulesAndDrawsMissedLettersMoreOften) {
 LineTally Sample(Language language, std::int64_t when, std::uint8_t letter, std::uint32_t asked,
                  std::uint32_t missed, LineTally::End ending) {
     LineTally line = LineOf(letter, asked, missed);
-    line.When = when;
-    line.Lang = language;
-    line.Ending = ending;
-    line.Exercise = kCodeABCsmall;
+    line.when = when;
+    line.lang = language;
+    line.ending = ending;
+    line.exercise = kCodeABCsmall;
     return line;
 }
 
@@ -286,7 +286,7 @@ TEST(HistoryFile, RecordedLinesComeBackPerLanguageAndDay) {
     const std::string path = dir.File(History::kFileName);
     {
         auto opened = History::Open(path);
-        ASSERT_TRUE(opened.history) << opened.error->Reason;
+        ASSERT_TRUE(opened.history) << opened.error->reason;
         History& h = *opened.history;
         ASSERT_FALSE(
             h.Record(Sample(Language::English, kNoon, 'x', 10, 5, LineTally::End::Finished)));
@@ -300,18 +300,18 @@ TEST(HistoryFile, RecordedLinesComeBackPerLanguageAndDay) {
     }
     // Reopened: everything is still there.
     auto opened = History::Open(path);
-    ASSERT_TRUE(opened.history) << opened.error->Reason;
+    ASSERT_TRUE(opened.history) << opened.error->reason;
     std::vector<DayTotals> days;
     ASSERT_FALSE(opened.history->Days(Language::English, days));
     ASSERT_EQ(days.size(), 2u);
-    EXPECT_EQ(days[0].Day, LocalDay(kNoon));
-    EXPECT_EQ(days[0].Keystrokes, 20u);
-    EXPECT_EQ(days[0].Errors, 5u);
-    EXPECT_DOUBLE_EQ(days[0].Seconds, 18);
+    EXPECT_EQ(days[0].day, LocalDay(kNoon));
+    EXPECT_EQ(days[0].keystrokes, 20u);
+    EXPECT_EQ(days[0].errors, 5u);
+    EXPECT_DOUBLE_EQ(days[0].seconds, 18);
     // The finished line: 5 correct keys in 9 seconds; the unfinished one is faster but does not
     // count.
-    EXPECT_DOUBLE_EQ(days[0].BestSpeed, 5 * 60.0 / 9);
-    EXPECT_EQ(days[1].Day, LocalDay(kNoon + 2 * kDay));
+    EXPECT_DOUBLE_EQ(days[0].best_speed, 5 * 60.0 / 9);
+    EXPECT_EQ(days[1].day, LocalDay(kNoon + 2 * kDay));
 
     std::vector<LineKeys> keys;
     ASSERT_FALSE(opened.history->RecentKeys(Language::English, 15, keys));
@@ -322,14 +322,14 @@ TEST(HistoryFile, RecordedLinesComeBackPerLanguageAndDay) {
 
     ProgressData progress;
     ASSERT_FALSE(LoadProgress(*opened.history, Language::Russian, LocalDay(kNoon), progress));
-    ASSERT_EQ(progress.Days.size(), 1u);
-    EXPECT_EQ(progress.Today.Characters, 0u);
-    EXPECT_EQ(progress.AllTime.Characters, 0u);
-    EXPECT_NEAR(KeyErrorRate(progress.Keys, {0xE0}).value(), 1.0, 1e-9);
+    ASSERT_EQ(progress.days.size(), 1u);
+    EXPECT_EQ(progress.today.characters, 0u);
+    EXPECT_EQ(progress.all_time.characters, 0u);
+    EXPECT_NEAR(KeyErrorRate(progress.keys, {0xE0}).value(), 1.0, 1e-9);
     ASSERT_FALSE(LoadProgress(*opened.history, Language::English, LocalDay(kNoon), progress));
-    EXPECT_EQ(progress.Days.size(), 2u);
-    EXPECT_EQ(progress.Today.Characters, 15u);
-    EXPECT_EQ(progress.AllTime.Characters, 24u);
+    EXPECT_EQ(progress.days.size(), 2u);
+    EXPECT_EQ(progress.today.characters, 15u);
+    EXPECT_EQ(progress.all_time.characters, 24u);
 
     LetterHistory letters;
     ASSERT_FALSE(opened.history->RecentLetters(Language::English, EngABCsmall, letters));
@@ -356,7 +356,7 @@ TEST(HistoryFile, LinesGoToTheLogUntilACheckpointMovesThemIntoTheFile) {
     std::vector<DayTotals> days;
     ASSERT_FALSE(opened.history->Days(Language::English, days));
     ASSERT_EQ(days.size(), 1u);
-    EXPECT_EQ(days[0].Keystrokes, 600u);
+    EXPECT_EQ(days[0].keystrokes, 600u);
 }
 
 // A file as the first version of the program wrote it.
@@ -388,14 +388,14 @@ TEST(HistoryFile, FirstVersionIsBroughtUpToDateWithItsLines) {
     const std::string path = dir.File(History::kFileName);
     WriteVersionOne(path);
     auto opened = History::Open(path);
-    ASSERT_TRUE(opened.history) << opened.error->Reason;
+    ASSERT_TRUE(opened.history) << opened.error->reason;
     std::vector<DayTotals> days;
     ASSERT_FALSE(opened.history->Days(Language::English, days));
     ASSERT_EQ(days.size(), 1u);
-    EXPECT_EQ(days[0].Day, "2025-12-01");
-    EXPECT_EQ(days[0].Keystrokes, 40u);
-    EXPECT_DOUBLE_EQ(days[0].Seconds, 35);
-    EXPECT_DOUBLE_EQ(days[0].BestSpeed, 27 * 60.0 / 30);
+    EXPECT_EQ(days[0].day, "2025-12-01");
+    EXPECT_EQ(days[0].keystrokes, 40u);
+    EXPECT_DOUBLE_EQ(days[0].seconds, 35);
+    EXPECT_DOUBLE_EQ(days[0].best_speed, 27 * 60.0 / 30);
     // New lines go on the day the old ones made.
     LineTally line = Sample(Language::English, kNoon, 'x', 2, 0, LineTally::End::Finished);
     ASSERT_FALSE(opened.history->Record(line));
@@ -419,11 +419,11 @@ int FaultAsNobody(const std::string& path) {
         }
         auto opened = History::Open(path);
         if (opened.error) {
-            _exit(static_cast<int>(opened.error->Fault));
+            _exit(static_cast<int>(opened.error->fault));
         }
         const auto error = opened.history->Record(
             Sample(Language::English, kNoon, 'a', 2, 0, LineTally::End::Finished));
-        _exit(error ? static_cast<int>(error->Fault) : 99);
+        _exit(error ? static_cast<int>(error->fault) : 99);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -447,13 +447,13 @@ TEST_P(HistoryFaults, OpeningReportsTheFaultWithTheFileAndAReason) {
     auto opened = History::Open(path);
     ASSERT_FALSE(opened.history) << "opened a file that should fail";
     ASSERT_TRUE(opened.error);
-    EXPECT_EQ(opened.error->Fault, GetParam().fault) << opened.error->Reason;
-    EXPECT_EQ(opened.error->Path, path);
-    EXPECT_FALSE(opened.error->Reason.empty());
+    EXPECT_EQ(opened.error->fault, GetParam().fault) << opened.error->reason;
+    EXPECT_EQ(opened.error->path, path);
+    EXPECT_FALSE(opened.error->reason.empty());
     g_holder.reset();
     const std::string text = HistoryErrorText(*opened.error);
     EXPECT_NE(text.find(path), std::string::npos) << text;
-    EXPECT_NE(text.find(opened.error->Reason), std::string::npos) << text;
+    EXPECT_NE(text.find(opened.error->reason), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -527,24 +527,24 @@ TEST(HistoryFaults, FullFileRefusesTheLineAndKeepsTheOldOnes) {
         written += error ? 0 : 50;
     }
     ASSERT_TRUE(error) << "the capped file never filled";
-    EXPECT_EQ(error->Fault, HistoryFault::Full) << error->Reason;
+    EXPECT_EQ(error->fault, HistoryFault::Full) << error->reason;
     // The failed transaction left nothing half-written behind.
     std::vector<DayTotals> days;
     ASSERT_FALSE(h.Days(Language::English, days));
-    EXPECT_EQ(SumDays(days).Characters + days.size() - 1, written)
+    EXPECT_EQ(SumDays(days).characters + days.size() - 1, written)
         << "the refused line was partly written";
 }
 
 TEST(HistoryFaults, DamagedFileIsMovedAsideAndANewOneStarts) {
     TempDir dir;
     const std::string path = dir.Write(History::kFileName, std::string(8192, 'x'));
-    ASSERT_EQ(History::Open(path).error->Fault, HistoryFault::Corrupt);
+    ASSERT_EQ(History::Open(path).error->fault, HistoryFault::Corrupt);
     std::string moved;
     ASSERT_FALSE(History::MoveAside(path, moved));
     EXPECT_EQ(moved, path + ".damaged-1");
     EXPECT_TRUE(std::filesystem::exists(moved));
     auto fresh = History::Open(path);
-    ASSERT_TRUE(fresh.history) << fresh.error->Reason;
+    ASSERT_TRUE(fresh.history) << fresh.error->reason;
     fresh.history.reset();
     // A second damaged file takes the next free name and the first one stays.
     std::filesystem::remove(path);
@@ -559,7 +559,7 @@ TEST(HistoryFaults, MovingAsideAMissingFileSaysWhy) {
     std::string moved;
     const auto error = History::MoveAside(dir.File("absent.sqlite"), moved);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->Reason, SystemReason(ENOENT));
+    EXPECT_EQ(error->reason, SystemReason(ENOENT));
 }
 
 }  // namespace
@@ -593,7 +593,7 @@ TEST(HistoryWriterTest, EveryLineHandedOverIsWritten) {
     std::vector<DayTotals> days;
     ASSERT_FALSE(reopened.history->Days(Language::Russian, days));
     EXPECT_EQ(days.size(), std::size_t(kLines)) << "lines waiting at the end were lost";
-    EXPECT_EQ(SumDays(days).Characters, std::uint64_t(10 * kLines));
+    EXPECT_EQ(SumDays(days).characters, std::uint64_t(10 * kLines));
 }
 
 // A write that fails is reported once, whichever way asks first, and the lines after it are
@@ -614,7 +614,7 @@ TEST(HistoryWriterTest, AFailedWriteIsReportedOnceAndStopsTheWriting) {
         error = writer.Use([](History&) { return std::optional<HistoryError>(); });
     }
     ASSERT_TRUE(error) << "the capped file never filled";
-    EXPECT_EQ(error->Fault, HistoryFault::Full) << error->Reason;
+    EXPECT_EQ(error->fault, HistoryFault::Full) << error->reason;
     EXPECT_FALSE(writer.TakeError()) << "the failure was reported twice";
     // Room again: a line handed over now is still not written.
     std::vector<DayTotals> before, after;

@@ -32,9 +32,9 @@ bool IsLatinSmall(std::uint8_t c) {
 }
 
 constexpr KeyModifiers kPlain{};
-constexpr KeyModifiers kShift{.Shift = true};
-constexpr KeyModifiers kCaps{.CapsLock = true};
-constexpr KeyModifiers kShiftCaps{.Shift = true, .CapsLock = true};
+constexpr KeyModifiers kShift{.shift = true};
+constexpr KeyModifiers kCaps{.caps_lock = true};
+constexpr KeyModifiers kShiftCaps{.shift = true, .caps_lock = true};
 
 // One physical key: its X11/Wayland key code (evdev + 8) and what it types in each layout.
 struct KeyRow {
@@ -236,9 +236,9 @@ TEST_P(DrawnRows, FollowTheKeyboardFromTheTopLeft) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string plain;
         for (const KeyCap& key : rows[r]) {
-            plain.push_back(static_cast<char>(key.Plain));
+            plain.push_back(static_cast<char>(key.plain));
             // Each key's shifted character is the one the layout gives with Shift.
-            EXPECT_NE(key.Shifted, 0) << "row " << r;
+            EXPECT_NE(key.shifted, 0) << "row " << r;
         }
         EXPECT_EQ(plain, cp1251::FromUtf8(GetParam().rows[r])) << "row " << r;
     }
@@ -271,9 +271,9 @@ class Classify : public testing::TestWithParam<ClassifyRow> {};
 TEST_P(Classify, TellsWhatReachesTheChecker) {
     const ClassifyRow& r = GetParam();
     const KeyInput got = ClassifyKey(r.layout, r.native, r.mods, r.text);
-    EXPECT_EQ(static_cast<int>(got.Kind), static_cast<int>(r.expected.Kind));
-    if (r.expected.Kind == KeyInputKind::Char) {
-        EXPECT_EQ(got.Code, r.expected.Code);
+    EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(r.expected.kind));
+    if (r.expected.kind == KeyInputKind::Char) {
+        EXPECT_EQ(got.code, r.expected.code);
     }
 }
 
@@ -295,10 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyRow{"CapsLockOnRussianLetter", kRu, 24, kCaps, U"q", Char(0xC9)},    // Й
         ClassifyRow{"ShiftedDigitRussian", kRu, 12, kShift, U"#", Char(0xB9)},       // №
         ClassifyRow{"SpaceBar", kRu, 65, kPlain, U" ", Char(' ')},
-        ClassifyRow{"CtrlLetter", kRu, 24, {.Control = true}, U"\x11", kCommand},
-        ClassifyRow{"AltLetter", kEn, 41, {.Alt = true}, U"f", kCommand},
-        ClassifyRow{"CtrlShiftLetter", kEn, 38, {.Shift = true, .Control = true}, U"", kCommand},
-        ClassifyRow{"CtrlAlone", kRu, 37, {.Control = true}, U"", kCommand},
+        ClassifyRow{"CtrlLetter", kRu, 24, {.control = true}, U"\x11", kCommand},
+        ClassifyRow{"AltLetter", kEn, 41, {.alt = true}, U"f", kCommand},
+        ClassifyRow{"CtrlShiftLetter", kEn, 38, {.shift = true, .control = true}, U"", kCommand},
+        ClassifyRow{"CtrlAlone", kRu, 37, {.control = true}, U"", kCommand},
         ClassifyRow{"ShiftAlone", kRu, 50, kShift, U"", kNone},
         ClassifyRow{"CapsLockKeyAlone", kRu, 66, kPlain, U"", kNone},
         ClassifyRow{"ArrowKey", kEn, 113, kPlain, U"", kNone},

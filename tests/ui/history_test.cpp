@@ -32,9 +32,9 @@ LineTally Line(Language language, std::int64_t when, std::uint8_t letter, std::u
     for (std::uint32_t i = 0; i < asked; ++i) {
         line.Add(letter, i < missed ? std::optional<std::uint8_t>('#') : letter, i * 0.5);
     }
-    line.When = when;
-    line.Lang = language;
-    line.Ending = LineTally::End::Finished;
+    line.when = when;
+    line.lang = language;
+    line.ending = LineTally::End::Finished;
     return line;
 }
 
@@ -51,7 +51,7 @@ class HistoryTest : public uitest::MainWindowCase {
         Destroy();
         auto opened = History::Open(NativeDb());
         if (!opened.history) {
-            qWarning("history: %s", opened.error->Reason.c_str());
+            qWarning("history: %s", opened.error->reason.c_str());
             return {};
         }
         std::vector<DayTotals> days;
@@ -78,7 +78,7 @@ class HistoryTest : public uitest::MainWindowCase {
 
     void Seed(const std::vector<LineTally>& lines) {
         auto opened = History::Open(NativeDb());
-        QVERIFY2(opened.history, opened.error ? opened.error->Reason.c_str() : "");
+        QVERIFY2(opened.history, opened.error ? opened.error->reason.c_str() : "");
         for (const LineTally& line : lines) {
             QVERIFY(!opened.history->Record(line));
         }
@@ -100,9 +100,9 @@ class HistoryTest : public uitest::MainWindowCase {
         QVERIFY(form_->close());
         const auto days = RecordedDays(Language::Russian);
         QCOMPARE(days.size(), std::size_t(1));
-        QCOMPARE(days[0].Keystrokes, std::uint64_t(length + 2));
-        QCOMPARE(days[0].Errors, std::uint64_t(2));
-        QCOMPARE(days[0].Day, LocalDay(std::time(nullptr)));
+        QCOMPARE(days[0].keystrokes, std::uint64_t(length + 2));
+        QCOMPARE(days[0].errors, std::uint64_t(2));
+        QCOMPARE(days[0].day, LocalDay(std::time(nullptr)));
     }
 
     void unfinishedLineIsRecordedWhenLeft_data() {
@@ -126,10 +126,10 @@ class HistoryTest : public uitest::MainWindowCase {
         }
         const auto days = RecordedDays(Language::Russian);
         QCOMPARE(days.size(), std::size_t(1));
-        QCOMPARE(days[0].Keystrokes, std::uint64_t(2));
-        QCOMPARE(days[0].Errors, std::uint64_t(1));
+        QCOMPARE(days[0].keystrokes, std::uint64_t(2));
+        QCOMPARE(days[0].errors, std::uint64_t(1));
         // An unfinished line never counts as the best speed.
-        QCOMPARE(days[0].BestSpeed, 0.0);
+        QCOMPARE(days[0].best_speed, 0.0);
     }
 
     void nothingIsRecordedWithoutKeystrokes() {
