@@ -59,12 +59,13 @@ auto ReadSection(const IniFile& file, const Setting&... setting) {
 }  // namespace
 
 UserSettings ReadUserSettings(const IniFile& file) {
-    return std::make_from_tuple<UserSettings>(
-        ReadSection(file, settings::kRus, settings::kCodeProcess, settings::kFont));
+    return std::apply([](auto&&... values) { return UserSettings{std::move(values)...}; },
+                      ReadSection(file, settings::kRus, settings::kCodeProcess, settings::kFont));
 }
 
 OptionSettings ReadOptionSettings(const IniFile& file) {
-    return std::make_from_tuple<OptionSettings>(
+    return std::apply(
+        [](auto&&... values) { return OptionSettings{std::move(values)...}; },
         ReadSection(file, settings::kSound, settings::kComma, settings::kCommaPercents));
 }
 
