@@ -1,5 +1,8 @@
 #include "core/historywriter.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <utility>
 
 HistoryWriter::HistoryWriter(std::unique_ptr<History> history)
@@ -42,6 +45,10 @@ std::optional<HistoryError> HistoryWriter::TakeError() {
 }
 
 void HistoryWriter::Run() {
+    // The writer takes only time the machine has spare: on a machine of two cores the key
+    // being painted and the X server come first.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     std::unique_lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
