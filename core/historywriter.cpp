@@ -1,7 +1,7 @@
 #include "core/historywriter.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -39,16 +39,21 @@ std::optional<HistoryError> HistoryWriter::Use(
     return job(*history_);
 }
 
+void HistoryWriter::Drain() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return waiting_.empty() && !writing_; });
+}
+
 std::optional<HistoryError> HistoryWriter::TakeError() {
     std::lock_guard lock(mutex_);
     return std::exchange(error_, std::nullopt);
 }
 
 void HistoryWriter::Run() {
-    // The writer takes only time the machine has spare: on a machine of two cores the key
-    // being painted and the X server come first.
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    // The writer yields to the key being painted and to the X server (on a machine of two
+    // cores they would otherwise wait for it), yet is never starved: a query waiting for it
+    // waits a moment, not a freeze.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     std::unique_lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });

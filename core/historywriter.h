@@ -28,6 +28,8 @@ class HistoryWriter {
     // the failed write that came first.
     std::optional<HistoryError> Use(
         const std::function<std::optional<HistoryError>(History&)>& job);
+    // Waits for the lines handed over so far to be written (or dropped after a failure).
+    void Drain();
     // The failed write, if one has happened since the last call.
     std::optional<HistoryError> TakeError();
 

@@ -400,6 +400,10 @@ class HistoryTest : public uitest::MainWindowCase {
         });
         for (int i = 0; i < 40 && boxes.texts.isEmpty(); ++i) {
             TypeLine(1);
+            // The writer's failure is told at the line after it; let the writer catch up.
+            if (HistoryWriter* writer = form_->Recorder().Writer()) {
+                writer->Drain();
+            }
         }
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
