@@ -144,60 +144,61 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-void RequireRegularFile(int fd, const std::string& path, const std::string& operation) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        throw IoError(operation, path, errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        throw IoError(operation, path, EISDIR);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        throw IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
-    }
-}
-
 namespace {
 
-// The regular file `path` opened for reading, or why not: the errno value, or 0 for a file
-// that is not a regular one.
+// What makes the open `fd` unusable as a regular file, or nothing when it is one.
+std::optional<IoError> NotRegularFile(int fd, const std::string& path,
+                                      const std::string& operation) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return IoError(operation, path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return IoError(operation, path, EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
+    }
+    return std::nullopt;
+}
+
+// The regular file `path` opened for reading, or why not.
 struct RegularOpening {
     Fd fd;
-    int err = 0;
+    std::optional<IoError> problem;
 };
 
-RegularOpening OpenRegular(const std::string& path, int extra_flags) {
+RegularOpening OpenRegular(const std::string& path, const std::string& operation, int extra_flags) {
     // Non-blocking only for the opening, so that a pipe cannot hang it.
     Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags));
     if (!fd) {
-        return {Fd(), errno};
+        return {Fd(), IoError(operation, path, errno)};
     }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        return {Fd(), errno};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return {Fd(), S_ISDIR(st.st_mode) ? EISDIR : 0};
+    if (auto problem = NotRegularFile(fd.Get(), path, operation)) {
+        return {Fd(), std::move(problem)};
     }
     ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-    return {std::move(fd), 0};
+    return {std::move(fd), std::nullopt};
 }
 
 }  // namespace
 
+void RequireRegularFile(int fd, const std::string& path, const std::string& operation) {
+    if (auto problem = NotRegularFile(fd, path, operation)) {
+        throw *problem;
+    }
+}
+
 Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags) {
-    RegularOpening opening = OpenRegular(path, extra_flags);
-    if (!opening.fd) {
-        if (opening.err == 0) {
-            throw IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
-        }
-        throw IoError(operation, path, opening.err);
+    RegularOpening opening = OpenRegular(path, operation, extra_flags);
+    if (opening.problem) {
+        throw *opening.problem;
     }
     return std::move(opening.fd);
 }
 
 Fd OpenRegularFileIfAny(const std::string& path, int extra_flags) {
-    return OpenRegular(path, extra_flags).fd;
+    return OpenRegular(path, {}, extra_flags).fd;
 }
 
 std::optional<mode_t> ModeToKeep(const std::string& target) {
