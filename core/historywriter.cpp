@@ -30,8 +30,7 @@ void HistoryWriter::Write(LineTally line) {
 
 std::optional<HistoryError> HistoryWriter::Use(
     const std::function<std::optional<HistoryError>(History&)>& job) {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return waiting_.empty() && !writing_; });
+    std::unique_lock lock = WaitUntilIdle();
     if (error_) {
         return std::exchange(error_, std::nullopt);
     }
@@ -40,8 +39,13 @@ std::optional<HistoryError> HistoryWriter::Use(
 }
 
 void HistoryWriter::Drain() {
+    WaitUntilIdle();
+}
+
+std::unique_lock<std::mutex> HistoryWriter::WaitUntilIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return waiting_.empty() && !writing_; });
+    return lock;
 }
 
 std::optional<HistoryError> HistoryWriter::TakeError() {

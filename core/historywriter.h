@@ -35,6 +35,8 @@ class HistoryWriter {
 
   private:
     void Run();
+    // The lock on the writer's state, taken once nothing waits and nothing is being written.
+    std::unique_lock<std::mutex> WaitUntilIdle();
 
     std::unique_ptr<History> history_;
     std::mutex mutex_;
