@@ -91,15 +91,15 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
 }
 
 QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
-                         void (TForm1::*handler)()) {
+                         void (TForm1::*handler)(), DuringBuild during_build) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
+    connect(action, &QAction::triggered, this, [=, this](bool checked) {
         // A click changes no check mark by itself; the commands set the marks they own.
         if (action->isCheckable()) {
             action->setChecked(!checked);
         }
-        if (handler) {
+        if (!building_ || during_build == DuringBuild::Runs) {
             Run(handler);
         }
     });
@@ -116,7 +116,8 @@ void TForm1::BuildMenu() {
 
     QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("mnuFILE"));
-    mnuExit = AddItem(file, "mnuExit", QStringLiteral("&Выход"), &TForm1::mnuExitClick);
+    mnuExit = AddItem(file, "mnuExit", QStringLiteral("&Выход"), &TForm1::mnuExitClick,
+                      DuringBuild::Runs);
 
     QMenu* lessons = bar->addMenu(QStringLiteral("&Упражнения"));
     lessons->setObjectName(QStringLiteral("mnuLESSONS"));
@@ -177,9 +178,11 @@ void TForm1::BuildMenu() {
 
     QMenu* help = bar->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("mnuHLP"));
-    mnuHelp = AddItem(help, "mnuHelp", QStringLiteral("Помощь..."), &TForm1::mnuHelpClick);
+    mnuHelp = AddItem(help, "mnuHelp", QStringLiteral("Помощь..."), &TForm1::mnuHelpClick,
+                      DuringBuild::Runs);
     help->addSeparator()->setObjectName(QStringLiteral("N8"));
-    mnuAbout = AddItem(help, "mnuAbout", QStringLiteral("О программе..."), &TForm1::mnuAboutClick);
+    mnuAbout = AddItem(help, "mnuAbout", QStringLiteral("О программе..."), &TForm1::mnuAboutClick,
+                       DuringBuild::Runs);
 }
 
 void TForm1::BuildControls() {
@@ -293,16 +296,10 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::mnuOptionsClick() {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
     options_.exec();
 }
 
 void TForm1::mnuProgressClick() {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
     if (!show_success_) {
         show_success_ = LoadSuccessWindow(QCoreApplication::applicationDirPath());
     }
@@ -404,9 +401,6 @@ void TForm1::mnuSlogOpenThreeClick() {
 }
 
 void TForm1::StartSyllables(std::uint8_t code) {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
     const QString path = ReadPathIn(app_dir_, ExerciseFile(ExerciseFor(code), Language::Russian));
     OpenWordFile(path);
     // Syllables are Russian: the language switches when English is active.
@@ -429,9 +423,6 @@ void TForm1::StartSyllables(std::uint8_t code) {
 }
 
 void TForm1::mnuTypeRandWordsClick() {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
     state_.SentenceStart = true;
     const QString path =
         ReadPathIn(app_dir_, ExerciseFile(ExerciseFor(kCodeWordLine), CurrentLanguage()));
@@ -492,9 +483,6 @@ class BuildWindow : public BuildProgress {
 }  // namespace
 
 void TForm1::mnuLoadFromFileClick() {
-    if (building_) {
-        return;
-    }
     const Language language = CurrentLanguage();
     QFileDialog OpenDialog1(this, ToQ(BaseDialogTitle(language)));
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
@@ -570,9 +558,6 @@ void TForm1::MakeWordLine() {
 }
 
 void TForm1::StartCharExercise(std::uint8_t code) {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
     state_.ActiveCharClass = CharClassFor(code, CurrentLanguage());
     state_.ExerciseCode = code;
     MakeCharLine();
@@ -614,9 +599,6 @@ void TForm1::mnuLangEngClick() {
 }
 
 void TForm1::SwitchLanguage(Language language) {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
     if (CurrentLanguage() == language) {
         return;
     }
@@ -632,9 +614,6 @@ void TForm1::SetLanguageMarks(Language language) {
 }
 
 void TForm1::mnuChooseFontClick() {
-    if (building_) {
-        return;  // held off until the build has ended
-    }
     if (!FontDialog1) {
         // Made when first needed: its lists cost memory that most runs never use.
         FontDialog1 = new TLineFontDialog(this);

@@ -40,7 +40,8 @@ class TForm1 : public QMainWindow {
     TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir,
            QWidget* parent = nullptr);
 
-    // Menu commands. Calling one from code runs the command and nothing else.
+    // Menu commands. Calling one from code runs the command and nothing else; from the menu,
+    // most are held off while a word base is built.
     void mnuExitClick();
     void mnuCryptABCsmallClick();
     void mnuCryptABCbigClick();
@@ -145,8 +146,11 @@ class TForm1 : public QMainWindow {
     void ShowLine();
     void ResetStatistics();
 
+    // While a word base is built, a menu item's command is held off unless it is one that
+    // cannot interfere with the build.
+    enum class DuringBuild { HeldOff, Runs };
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
-                     void (TForm1::*handler)() = nullptr);
+                     void (TForm1::*handler)(), DuringBuild during_build = DuringBuild::HeldOff);
 
     TOptionForm& options_;
     SoundPlayer& sounds_;
