@@ -664,6 +664,7 @@ int main(int argc, char** argv) {
                 "  Human pace through the X server: %d keystrokes, %lld a second, the "
                 "idle rate taken off\n",
                 keystrokes, static_cast<long long>(1000 / kHumanInterval.count()));
+            options.EnsureControls();
             for (const bool sound : {false, true}) {
                 options.SoundCheckBox->setChecked(sound);
                 const double cpu = bench.MeasureHumanPace(keystrokes);

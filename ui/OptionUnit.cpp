@@ -80,14 +80,35 @@ void SetFieldText(QLineEdit* field, const QString& text) {
 }  // namespace
 
 TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
-    : QDialog(parent), app_dir_(app_dir) {
+    : QDialog(parent),
+      app_dir_(app_dir),
+      in_force_(
+          ReadOptionSettings(IniFile(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString()))) {
     setObjectName(QStringLiteral("OptionForm"));
     setWindowTitle(QStringLiteral("Настройки"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(267, 145);
-    setFont(DesignedDialogFont());
+    CommaPercent = in_force_.comma_percents;
+}
 
+void TOptionForm::EnsureControls() {
+    if (!SoundCheckBox) {
+        BuildControls();
+        FormCreate();
+    }
+}
+
+void TOptionForm::setVisible(bool visible) {
+    if (visible) {
+        EnsureControls();
+    }
+    QDialog::setVisible(visible);
+}
+
+void TOptionForm::BuildControls() {
+    // The designed face, or one of about its width, made to fit the designed places.
+    setFont(DesignedDialogFont());
     SoundGroupBox = new QGroupBox(QStringLiteral("Настройка звука"), this);
     SoundGroupBox->setObjectName(QStringLiteral("SoundGroupBox"));
     SoundGroupBox->setGeometry(8, 8, 121, 89);
@@ -141,25 +162,22 @@ TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
                          {cbComma, cbComma->width()},
                          {lblCommaPercents, lblCommaPercents->width()}});
 
+    connect(SoundCheckBox, &QCheckBox::toggled, this, [this](bool on) { in_force_.sound = on; });
     connect(cbComma, &QCheckBox::toggled, this, &TOptionForm::cbCommaClick);
     connect(edCommaPercents, &QLineEdit::textChanged, this, &TOptionForm::edCommaPercentsChange);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::close);
     connect(btHelp, &QPushButton::clicked, this, &TOptionForm::btHelpClick);
-
-    FormCreate();
 }
 
 void TOptionForm::FormCreate() {
-    const IniFile file(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString());
-    const OptionSettings options = ReadOptionSettings(file);
-    SoundCheckBox->setChecked(options.sound);
-    cbComma->setChecked(options.comma);
-    CommaPercent = options.comma_percents;
+    SoundCheckBox->setChecked(in_force_.sound);
+    cbComma->setChecked(in_force_.comma);
     SetFieldText(edCommaPercents, QString::number(CommaPercent));
     cbCommaClick();
 }
 
 void TOptionForm::cbCommaClick() {
+    in_force_.comma = cbComma->isChecked();
     edCommaPercents->setEnabled(cbComma->isChecked());
     lblCommaPercents->setEnabled(cbComma->isChecked());
 }
@@ -192,6 +210,7 @@ void TOptionForm::FormShow() {
 }
 
 void TOptionForm::closeEvent(QCloseEvent* event) {
+    EnsureControls();
     FormClose();
     QDialog::closeEvent(event);
 }

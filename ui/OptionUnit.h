@@ -1,12 +1,15 @@
 #pragma once
 // The options dialog: sounds, dots and commas in the random-word exercise, and their chance
-// after a word. It lives hidden for the whole run; its check boxes are the options themselves,
-// read by the main window whenever they are needed. It reads its section of the settings file
-// when made and writes it every time it closes; after a change of the punctuation settings it
-// asks the main window to start the random-word exercise anew.
+// after a word. It lives hidden for the whole run and holds the options in force, which the
+// main window reads whenever it needs them. It reads its section of the settings file when made,
+// builds its controls at the first showing (most runs never open it) and writes the section
+// every time it closes; after a change of the punctuation settings it asks the main window to
+// start the random-word exercise anew.
 
 #include <QDialog>
 #include <functional>
+
+#include "core/settings.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -27,23 +30,32 @@ class TOptionForm : public QDialog {
     // What the "Помощь" button runs.
     void SetHelpCommand(std::function<void()> command) { help_ = std::move(command); }
 
+    // The options in force: as read, then as the controls set them.
+    bool SoundOn() const { return in_force_.sound; }
+    bool CommaOn() const { return in_force_.comma; }
+    // Builds the controls unless they are built; showing the dialog builds them first.
+    void EnsureControls();
+
     // The chance in percent that a word is followed by a mark.
     int CommaPercent = 30;
     bool PercentChanged = false;
     bool CommaCheckedAtShow = false;
 
-    QGroupBox* SoundGroupBox;
-    QCheckBox* SoundCheckBox;
-    QPushButton* OKButton;
-    QGroupBox* GroupBox2;
-    QCheckBox* cbComma;
-    QPushButton* btHelp;
-    QLabel* lblCommaPercents;
-    QLineEdit* edCommaPercents;
+    // Null until the controls are built.
+    QGroupBox* SoundGroupBox = nullptr;
+    QCheckBox* SoundCheckBox = nullptr;
+    QPushButton* OKButton = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox* cbComma = nullptr;
+    QPushButton* btHelp = nullptr;
+    QLabel* lblCommaPercents = nullptr;
+    QLineEdit* edCommaPercents = nullptr;
 
     void cbCommaClick();
     void edCommaPercentsChange();
     void btHelpClick();
+
+    void setVisible(bool visible) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -53,12 +65,14 @@ class TOptionForm : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void BuildControls();
     void FormCreate();
     void FormShow();
     void FormClose();
     void FormHide();
 
     const QString app_dir_;
+    OptionSettings in_force_;
     std::function<void()> random_words_;
     std::function<void()> help_;
     bool shown_before_ = false;

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -545,8 +544,7 @@ void TForm1::OpenWordFile(const QString& path) {
 }
 
 void TForm1::MakeWordLine() {
-    const Punctuation punctuation =
-        options_.cbComma->isChecked() ? Punctuation::On : Punctuation::Off;
+    const Punctuation punctuation = options_.CommaOn() ? Punctuation::On : Punctuation::Off;
     try {
         ::MakeWordLine(state_, random_, punctuation, options_.CommaPercent);
     } catch (...) {
@@ -662,7 +660,7 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
         // Nothing may draw from the word file while it is being written.
         return;
     }
-    const bool sound = options_.SoundCheckBox->isChecked();
+    const bool sound = options_.SoundOn();
     // The character this key is compared with, read before the check turns it into '_'.
     const std::uint8_t expected =
         state_.CursorPos >= 1 &&

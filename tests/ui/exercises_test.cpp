@@ -128,7 +128,9 @@ class ExercisesTest : public uitest::MainWindowCase {
         // The program's folder as the build lays it out; nothing here writes to it.
         TOptionForm options(QStringLiteral(KALVEXO_APP_DIR "/"));
         TForm1 form(options, sounds_, QStringLiteral(KALVEXO_APP_DIR "/"));
-        options.cbComma->setChecked(false);  // plain words, whatever a local settings file says
+        // Plain words, whatever a local settings file says.
+        options.EnsureControls();
+        options.cbComma->setChecked(false);
         if (english) {
             form.mnuLangEng->trigger();
         }

@@ -38,6 +38,7 @@ class OptionsTest : public QObject {
 
     void layoutAndHint() {
         Make();
+        form_->show();
         QCOMPARE(form_->windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(form_->size(), QSize(267, 145));
         QCOMPARE(form_->OKButton->text(), QStringLiteral("ОК"));
@@ -137,6 +138,12 @@ class OptionsTest : public QObject {
         QFETCH(int, percent);
         WriteIni(ini);
         Make();
+        // In force at once, before the controls are built at the first showing.
+        QVERIFY(!form_->SoundCheckBox);
+        QCOMPARE(form_->SoundOn(), sound);
+        QCOMPARE(form_->CommaOn(), comma);
+        QCOMPARE(form_->CommaPercent, percent);
+        form_->show();
         QCOMPARE(form_->SoundCheckBox->isChecked(), sound);
         QCOMPARE(form_->cbComma->isChecked(), comma);
         QCOMPARE(form_->CommaPercent, percent);
@@ -187,6 +194,7 @@ class OptionsTest : public QObject {
         }
         form_->OKButton->click();
         QVERIFY(!form_->isVisible());
+        QCOMPARE(form_->CommaOn(), toggleComma);
         QCOMPARE(form_->CommaPercent, percent);
         QCOMPARE(form_->edCommaPercents->text(), shown);
         QCOMPARE(restarts_, restarts);
@@ -227,6 +235,7 @@ class OptionsTest : public QObject {
         QFETCH(QString, keys);
         QFETCH(QString, text);
         Make();
+        form_->show();
         form_->cbComma->click();
         form_->edCommaPercents->clear();
         for (QChar c : keys) {

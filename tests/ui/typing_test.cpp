@@ -95,6 +95,7 @@ class TypingTest : public uitest::MainWindowCase {
 
     void soundSwitchIsReadAtEveryKeystroke() {
         const QString line = form_->Edit1->text();
+        options_->EnsureControls();
         options_->SoundCheckBox->setChecked(false);
         TypeChar(form_, line[0]);
         TypeChar(form_, u'5');
