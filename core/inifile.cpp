@@ -49,19 +49,6 @@ bool IsBlank(std::string_view content) {
     return content.find_first_not_of(kBlanks) == std::string_view::npos;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Reads bytes into `data`: how many, 0 at the end.
 using ByteSource = std::function<std::size_t(char* data, std::size_t size)>;
 // Takes bytes that make up the written text.
@@ -330,11 +317,11 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
     const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
-        if (digit < 0 || digit >= base) {
+        const auto digit = std::string_view("0123456789abcdef").find(CharToLower(text[i]));
+        if (digit >= static_cast<std::size_t>(base)) {
             return std::nullopt;
         }
-        magnitude = magnitude * base + digit;
+        magnitude = magnitude * base + static_cast<int>(digit);
         if (magnitude > limit) {
             return std::nullopt;
         }
