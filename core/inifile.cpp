@@ -140,8 +140,6 @@ struct SectionScan {
     std::optional<std::size_t> header;
     std::size_t insert_after = 0;  // the section's last non-blank line
     std::vector<std::optional<FoundKey>> keys;
-    std::size_t lines = 0;  // lines read; all of them when the section was not found
-    bool last_line_ended = true;
 };
 
 // Looks for the first section named `section` and in it for the first line of each key,
@@ -153,11 +151,10 @@ SectionScan ScanSection(const ByteSource& source, std::string_view section, cons
     scan.keys.resize(keys.size());
     LineScanner lines(source);
     bool inside = false;
-    for (; lines.Next(nullptr); ++scan.lines) {
-        scan.last_line_ended = lines.Ended();
+    for (std::size_t line = 0; lines.Next(nullptr); ++line) {
         if (lines.Long()) {
             if (inside) {
-                scan.insert_after = scan.lines;
+                scan.insert_after = line;
             }
             continue;
         }
@@ -170,7 +167,7 @@ SectionScan ScanSection(const ByteSource& source, std::string_view section, cons
             if (IsBlank(content)) {
                 continue;
             }
-            scan.insert_after = scan.lines;
+            scan.insert_after = line;
             const std::size_t equals = content.find('=');
             if (equals == std::string_view::npos) {
                 continue;
@@ -179,24 +176,21 @@ SectionScan ScanSection(const ByteSource& source, std::string_view section, cons
             std::size_t k = 0;
             for (const std::string_view key : keys) {
                 if (!scan.keys[k] && SameName(spelled, Trim(key))) {
-                    scan.keys[k] = FoundKey{scan.lines, std::string(spelled),
+                    scan.keys[k] = FoundKey{line, std::string(spelled),
                                             std::string(Trim(content.substr(equals + 1)))};
                 }
                 ++k;
             }
         } else if (name && SameName(*name, section)) {
             inside = true;
-            scan.header = scan.insert_after = scan.lines;
+            scan.header = scan.insert_after = line;
         }
     }
     return scan;
 }
 
 std::string KeyLine(std::string_view name, std::string_view value) {
-    std::string line;
-    line.reserve(name.size() + value.size() + 3);
-    line.append(name).append("=").append(value).append(kLineEnd);
-    return line;
+    return std::string(name).append("=").append(value).append(kLineEnd);
 }
 
 // The trimmed values of `keys` in `section` of the text of `source`, in their order.
