@@ -21,7 +21,6 @@
 #include <functional>
 #include <string>
 
-#include "core/charclass.h"
 #include "core/practice.h"
 
 enum class BuildPass { Cleaning, Packing };
