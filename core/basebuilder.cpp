@@ -135,15 +135,12 @@ BuildOutcome Failed(const IoError& error, Naming naming) {
 // Pass 1: the cleaned words of the source, one a line. Gives how many were written.
 std::uint64_t CleanSource(int source, const std::string& source_path, TempFile& list,
                           const CharClass& filter, BuildProgress& progress) {
-    const std::uint64_t size = SizeOf(source, source_path);
-    PassGauge gauge = PassGauge::Cleaning(size);
-    progress.Stage({BuildPass::Cleaning, gauge.Percent(), 0, size});
+    PassGauge gauge = PassGauge::Cleaning(SizeOf(source, source_path));
+    progress.Stage({BuildPass::Cleaning, gauge.Percent()});
 
     WordCleaner cleaner(filter);
     TextLineReader reader(source, source_path);
-    const auto let_events_run = [&] {
-        progress.Line({BuildPass::Cleaning, gauge.Percent(), reader.Position(), size});
-    };
+    const auto let_events_run = [&] { progress.Line({BuildPass::Cleaning, gauge.Percent()}); };
     // Within a line as well, however long it is.
     reader.SetBeforeRead(let_events_run);
     PassOutput out(list.File().Get(), list.Path());
@@ -160,22 +157,21 @@ std::uint64_t CleanSource(int source, const std::string& source_path, TempFile& 
     out.Flush();
     CloseWritten(list.File(), list.Path());
     gauge.Fill();
-    progress.Stage({BuildPass::Cleaning, gauge.Percent(), reader.Position(), size});
+    progress.Stage({BuildPass::Cleaning, gauge.Percent()});
     return words;
 }
 
 // Pass 2: one record for each line of the word list.
 void PackWords(int list, const std::string& list_path, TempFile& base, BuildProgress& progress) {
-    const std::uint64_t size = SizeOf(list, list_path);
-    PassGauge gauge = PassGauge::Packing(size);
-    progress.Stage({BuildPass::Packing, gauge.Percent(), 0, size});
+    PassGauge gauge = PassGauge::Packing(SizeOf(list, list_path));
+    progress.Stage({BuildPass::Packing, gauge.Percent()});
 
     // The list is ours, one word a line in Windows-1251; a longer line keeps its first 30
     // characters.
     TextLineReader reader(list, list_path, kReadBuffer, EncodingChoice::Cp1251);
     PassOutput out(base.File().Get(), base.Path());
     while (!reader.AtEnd()) {
-        progress.Line({BuildPass::Packing, gauge.Percent(), reader.Position(), size});
+        progress.Line({BuildPass::Packing, gauge.Percent()});
         const std::string_view word = reader.ReadLine().text.substr(0, kWordRecordMaxLength);
         gauge.Add(word.size());
         out.AppendRecord(word);
@@ -185,8 +181,8 @@ void PackWords(int list, const std::string& list_path, TempFile& base, BuildProg
 }
 
 // Makes `file` a temporary file beside `target` that is to replace it, `.<name>-XXXXXX`, with
-// the mode of the file it replaces (ModeToKeep); throws IoError with `operation` when it cannot
-// be made. A folder in the target's place could never be replaced; with
+// the mode of the file it replaces (TempFile::CreateBeside); throws IoError with `operation` when
+// it cannot be made. A folder in the target's place could never be replaced; with
 // Replace::OnlyFilesAndLinks, a pipe or a device is not replaced either.
 enum class Replace { AnythingButAFolder, OnlyFilesAndLinks };
 
@@ -216,10 +212,7 @@ void RemoveLeftoversOf(const BaseBuildFiles& files) {
 }  // namespace
 
 std::string BuildMessage::Shown() const {
-    if (path.empty()) {
-        return cp1251::ToUtf8(text);
-    }
-    return cp1251::ToUtf8(text) + "\n\r" + path;
+    return cp1251::ToUtf8(text) + (path.empty() ? "" : "\n\r" + path);
 }
 
 void PassGauge::Add(std::uint64_t length) {
@@ -236,10 +229,6 @@ BaseBuildFiles BaseFilesFor(Language language, const std::string& write_folder,
     const char* base = ExerciseFile(ExerciseFor(kCodeWordLine), language);
     return {std::move(source), write_folder + base, write_folder + data.backup,
             write_folder + "Ex"};
-}
-
-const CharClass& BaseFilter(Language language) {
-    return *DataFor(language).filter;
 }
 
 std::string BaseDialogTitle(Language language) {
@@ -333,7 +322,7 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
     if (::stat(files.base.c_str(), &st) == 0) {
         // Between the passes; the window still shows pass 1 done while the copy runs.
         const BuildOutcome backup = CopyFileBlocks(files.base, files.backup, [&progress] {
-            progress.Line({BuildPass::Cleaning, 100, 0, 0});
+            progress.Line({BuildPass::Cleaning, 100});
         });
         if (backup.status == BuildStatus::Failed) {
             progress.Notice(backup.message);

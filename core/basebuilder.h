@@ -21,7 +21,6 @@
 #include <functional>
 #include <string>
 
-#include "core/charclass.h"
 #include "core/practice.h"
 
 enum class BuildPass { Cleaning, Packing };
@@ -29,9 +28,7 @@ enum class BuildPass { Cleaning, Packing };
 // Where a pass stands, for the progress window.
 struct BuildGauge {
     BuildPass pass = BuildPass::Cleaning;
-    int percent = 0;                // what the gauge shows, 0 to 100
-    std::uint64_t bytes_done = 0;   // of the file the pass reads
-    std::uint64_t bytes_total = 0;  // its size as the pass began (0 for a pipe)
+    int percent = 0;  // what the gauge shows, 0 to 100
 };
 
 enum class BoxStyle { ErrorBox, PlainBox };
@@ -102,7 +99,6 @@ struct BaseBuildFiles {
 // program writes to, core/datafolders.h): Ex/BaseRus.dat and Ex/BaseRus.bak, or the English
 // pair; the temporary word list goes to Ex/ as well.
 BaseBuildFiles BaseFilesFor(Language language, const std::string& write_folder, std::string source);
-const CharClass& BaseFilter(Language language);
 std::string BaseDialogTitle(Language language);
 std::string BaseWaitText(Language language);  // the line display while a build runs
 std::string PassLabel(BuildPass pass);        // the progress window's label

@@ -71,8 +71,7 @@ std::string FromUtf16(std::u16string_view text, char replacement) {
             out.push_back(replacement);
             continue;
         }
-        auto byte = FromUnicode(cp);
-        out.push_back(byte ? static_cast<char>(*byte) : replacement);
+        out.push_back(static_cast<char>(FromUnicode(cp).value_or(replacement)));
     }
     return out;
 }
@@ -107,8 +106,7 @@ std::string FromUtf8(std::string_view text, char replacement) {
             continue;
         }
         i += extra + 1;
-        auto byte = FromUnicode(cp);
-        out.push_back(byte ? static_cast<char>(*byte) : replacement);
+        out.push_back(static_cast<char>(FromUnicode(cp).value_or(replacement)));
     }
     return out;
 }

@@ -48,6 +48,17 @@ std::string HomeOfThisUser() {
     return home;
 }
 
+// The user's folder for the program's files, with a trailing '/'.
+std::string UserDataFolder(const UserEnvironment& environment) {
+    // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
+    const bool xdg = environment.xdg_data_home.starts_with('/');
+    std::string folder = xdg ? environment.xdg_data_home : environment.home;
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder + (xdg ? "Kalvexo/" : ".local/share/Kalvexo/");
+}
+
 }  // namespace
 
 ProgramFolderUse ProgramFolderUseOf(const std::string& program_folder) {
@@ -59,22 +70,6 @@ ProgramFolderUse ProgramFolderUseOf(const std::string& program_folder) {
         return ProgramFolderUse::ReadOnly;
     }
     return ProgramFolderUse::Writable;
-}
-
-std::string UserDataFolder(const UserEnvironment& environment) {
-    // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
-    if (!environment.xdg_data_home.empty() && environment.xdg_data_home.front() == '/') {
-        std::string folder = environment.xdg_data_home;
-        if (folder.back() != '/') {
-            folder += '/';
-        }
-        return folder + "Kalvexo/";
-    }
-    std::string home = environment.home;
-    if (home.empty() || home.back() != '/') {
-        home += '/';
-    }
-    return home + ".local/share/Kalvexo/";
 }
 
 DataFolders::DataFolders(std::string program_folder, std::string user_folder, ProgramFolderUse use)

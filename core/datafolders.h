@@ -31,9 +31,6 @@ struct UserEnvironment {
     std::string home;
 };
 
-// The user's folder for the program's files, with a trailing '/'.
-std::string UserDataFolder(const UserEnvironment& environment);
-
 class DataFolders {
   public:
     // `program_folder` and `user_folder` with a trailing '/'.

@@ -1,18 +1,14 @@
 #include "core/inifile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <utility>
 
-#include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "core/posixfile.h"
 #include "core/wordtext.h"
@@ -32,15 +28,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (CharToLower(a[i]) != CharToLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return CharToLower(x) == CharToLower(y); });
 }
 
 // The trimmed name of a section header line.
@@ -58,23 +47,6 @@ std::optional<std::string_view> SectionName(std::string_view content) {
 
 bool IsBlank(std::string_view content) {
     return content.find_first_not_of(kBlanks) == std::string_view::npos;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-[[noreturn]] void FailWrite(const std::string& path, int errnum) {
-    ThrowIoError(FileOperation::WriteSettings, path, errnum);
 }
 
 // Reads bytes into `data`: how many, 0 at the end.
@@ -120,7 +92,6 @@ class LineScanner {
         if (total == 0) {
             return false;
         }
-        long_ = total > kKept;
         content_ = raw_;
         if (ended_) {
             content_.remove_suffix(1);
@@ -128,7 +99,7 @@ class LineScanner {
                 content_.remove_suffix(1);
             }
         }
-        long_ = long_ || content_.size() > kIniMaxLineLength;
+        long_ = total > kKept || content_.size() > kIniMaxLineLength;
         return true;
     }
 
@@ -169,8 +140,6 @@ struct SectionScan {
     std::optional<std::size_t> header;
     std::size_t insert_after = 0;  // the section's last non-blank line
     std::vector<std::optional<FoundKey>> keys;
-    std::size_t lines = 0;  // lines read; all of them when the section was not found
-    bool last_line_ended = true;
 };
 
 // Looks for the first section named `section` and in it for the first line of each key,
@@ -179,14 +148,13 @@ template <typename Keys>
 SectionScan ScanSection(const ByteSource& source, std::string_view section, const Keys& keys) {
     section = Trim(section);
     SectionScan scan;
-    scan.keys.resize(std::size(keys));
+    scan.keys.resize(keys.size());
     LineScanner lines(source);
     bool inside = false;
-    for (; lines.Next(nullptr); ++scan.lines) {
-        scan.last_line_ended = lines.Ended();
+    for (std::size_t line = 0; lines.Next(nullptr); ++line) {
         if (lines.Long()) {
             if (inside) {
-                scan.insert_after = scan.lines;
+                scan.insert_after = line;
             }
             continue;
         }
@@ -199,7 +167,7 @@ SectionScan ScanSection(const ByteSource& source, std::string_view section, cons
             if (IsBlank(content)) {
                 continue;
             }
-            scan.insert_after = scan.lines;
+            scan.insert_after = line;
             const std::size_t equals = content.find('=');
             if (equals == std::string_view::npos) {
                 continue;
@@ -208,30 +176,46 @@ SectionScan ScanSection(const ByteSource& source, std::string_view section, cons
             std::size_t k = 0;
             for (const std::string_view key : keys) {
                 if (!scan.keys[k] && SameName(spelled, Trim(key))) {
-                    scan.keys[k] = FoundKey{scan.lines, std::string(spelled),
+                    scan.keys[k] = FoundKey{line, std::string(spelled),
                                             std::string(Trim(content.substr(equals + 1)))};
                 }
                 ++k;
             }
         } else if (name && SameName(*name, section)) {
             inside = true;
-            scan.header = scan.insert_after = scan.lines;
+            scan.header = scan.insert_after = line;
         }
     }
     return scan;
 }
 
 std::string KeyLine(std::string_view name, std::string_view value) {
-    std::string line;
-    line.reserve(name.size() + value.size() + 3);
-    line.append(name).append("=").append(value).append(kLineEnd);
-    return line;
+    return std::string(name).append("=").append(value).append(kLineEnd);
 }
 
-// Writes the text of `source` with the entries set in `section`, as `scan` (made from the same
-// text) found it.
-void WriteUpdated(const ByteSource& source, const SectionScan& scan, std::string_view section,
+// The trimmed values of `keys` in `section` of the text of `source`, in their order.
+std::vector<std::optional<std::string>> FindValues(const ByteSource& source,
+                                                   std::string_view section,
+                                                   std::initializer_list<std::string_view> keys) {
+    SectionScan scan = ScanSection(source, section, keys);
+    std::vector<std::optional<std::string>> values(keys.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (scan.keys[k]) {
+            values[k] = std::move(scan.keys[k]->value);
+        }
+    }
+    return values;
+}
+
+// Writes the text with the entries set in `section`, in two passes over it: one to find where
+// the keys go, one to copy it. `from_start` gives the text from its first byte at each call.
+void WriteUpdated(const std::function<ByteSource()>& from_start, std::string_view section,
                   const std::vector<IniEntry>& entries, const ByteSink& sink) {
+    std::vector<std::string_view> keys;
+    for (const IniEntry& entry : entries) {
+        keys.push_back(entry.key);
+    }
+    const SectionScan scan = ScanSection(from_start(), section, keys);
     std::vector<std::string> values;
     for (const IniEntry& entry : entries) {
         values.emplace_back(entry.value.substr(0, entry.value.find_first_of("\r\n")));
@@ -243,7 +227,7 @@ void WriteUpdated(const ByteSource& source, const SectionScan& scan, std::string
             }
         }
     };
-    LineScanner lines(source);
+    LineScanner lines(from_start());
     bool last_ended = true;
     for (std::size_t i = 0;; ++i) {
         const auto replaced = std::find_if(scan.keys.begin(), scan.keys.end(),
@@ -300,12 +284,6 @@ ByteSource FileSource(int fd, int& err) {
     };
 }
 
-// The settings file opened for reading when it is a regular file; an empty Fd otherwise: a
-// file that cannot be read leaves every setting at its default.
-Fd OpenSettings(const std::string& path) {
-    return OpenRegularFileIfAny(path);
-}
-
 }  // namespace
 
 std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
@@ -333,11 +311,11 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
     const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
-        if (digit < 0 || digit >= base) {
+        const auto digit = std::string_view("0123456789abcdef").find(CharToLower(text[i]));
+        if (digit >= static_cast<std::size_t>(base)) {
             return std::nullopt;
         }
-        magnitude = magnitude * base + digit;
+        magnitude = magnitude * base + static_cast<int>(digit);
         if (magnitude > limit) {
             return std::nullopt;
         }
@@ -367,9 +345,7 @@ std::string IniBoolText(bool value) {
 }
 
 std::optional<std::string> IniText::Find(std::string_view section, std::string_view key) const {
-    const std::string_view keys[] = {key};
-    std::optional<FoundKey> found = ScanSection(MemorySource(bytes_), section, keys).keys[0];
-    return found ? std::optional<std::string>(std::move(found->value)) : std::nullopt;
+    return FindValues(MemorySource(bytes_), section, {key})[0];
 }
 
 void IniText::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -377,33 +353,19 @@ void IniText::Set(std::string_view section, std::string_view key, std::string_vi
 }
 
 void IniText::Set(std::string_view section, const std::vector<IniEntry>& entries) {
-    std::vector<std::string_view> keys;
-    for (const IniEntry& entry : entries) {
-        keys.push_back(entry.key);
-    }
-    const SectionScan scan = ScanSection(MemorySource(bytes_), section, keys);
     std::string updated;
     updated.reserve(bytes_.size() + 64);
-    WriteUpdated(MemorySource(bytes_), scan, section, entries,
+    WriteUpdated([this] { return MemorySource(bytes_); }, section, entries,
                  [&updated](std::string_view bytes) { updated.append(bytes); });
     bytes_ = std::move(updated);
 }
 
 std::vector<std::optional<std::string>> IniFile::ReadValues(
     std::string_view section, std::initializer_list<std::string_view> keys) const {
-    std::vector<std::optional<std::string>> values(keys.size());
-    const Fd fd = OpenSettings(path_);
-    if (!fd) {
-        return values;
-    }
+    // A file that cannot be read leaves every setting at its default.
+    const Fd fd = OpenRegularFileIfAny(path_);
     int err = 0;
-    SectionScan scan = ScanSection(FileSource(fd.Get(), err), section, keys);
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        if (scan.keys[k]) {
-            values[k] = std::move(scan.keys[k]->value);
-        }
-    }
-    return values;
+    return FindValues(fd ? FileSource(fd.Get(), err) : MemorySource({}), section, keys);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -436,12 +398,10 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
     RemoveWriteLeftovers(path_);
     TempFile temp;
     if (const int err = temp.CreateBeside(path_, kReplacementTag)) {
-        FailWrite(path_, err);
+        ThrowIoError(FileOperation::WriteSettings, path_, err);
     }
-    const int out = temp.File().Get();
-    // Two passes over the old file: one to find where the keys go, one to copy it.
     int err = 0;
-    const Fd old = OpenSettings(path_);
+    const Fd old = OpenRegularFileIfAny(path_);
     const auto from_start = [&]() -> ByteSource {
         if (!old) {
             return MemorySource({});
@@ -451,13 +411,8 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
         }
         return FileSource(old.Get(), err);
     };
-    std::vector<std::string_view> keys;
-    for (const IniEntry& entry : entries) {
-        keys.push_back(entry.key);
-    }
-    const SectionScan scan = ScanSection(from_start(), section, keys);
-    WriteBuffer sink(out);
-    WriteUpdated(from_start(), scan, section, entries,
+    WriteBuffer sink(temp.File().Get());
+    WriteUpdated(from_start, section, entries,
                  [&sink](std::string_view bytes) { sink.Put(bytes); });
     if (const int write_err = sink.Flush(); err == 0) {
         err = write_err;
@@ -466,7 +421,7 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
         err = temp.Commit(path_, TempFile::Durability::Forced);
     }
     if (err != 0) {
-        FailWrite(path_, err);
+        ThrowIoError(FileOperation::WriteSettings, path_, err);
     }
 }
 

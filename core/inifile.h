@@ -62,7 +62,6 @@ struct IniEntry {
 // An INI text in memory.
 class IniText {
   public:
-    IniText() = default;
     explicit IniText(std::string bytes) : bytes_(std::move(bytes)) {}
 
     // The value of `key` in `section`, trimmed; nothing when the key or its section is missing.
@@ -86,8 +85,6 @@ class IniFile {
     // A missing file, or one that cannot be read or is not a regular file, holds no keys;
     // nothing is reported and nothing on disk is touched.
     explicit IniFile(std::string path) : path_(std::move(path)) {}
-
-    const std::string& Path() const { return path_; }
 
     // The stored values of `keys` in `section`, in their order, read in one pass.
     std::vector<std::optional<std::string>> ReadValues(

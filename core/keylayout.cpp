@@ -46,12 +46,7 @@ constexpr std::array<KeyRun, 6> kEnglishRuns = {{
     {kKey102nd, "\\", "|"},
 }};
 
-struct KeyChars {
-    std::uint8_t plain = 0;  // 0: the key is not in the table
-    std::uint8_t shifted = 0;
-};
-
-using KeyTable = std::array<KeyChars, kTableSize>;
+using KeyTable = std::array<KeyCap, kTableSize>;  // a plain 0: the key is not in the table
 
 KeyTable BuildTable(const std::array<KeyRun, 6>& runs) {
     KeyTable table{};
@@ -89,7 +84,7 @@ std::optional<std::uint8_t> LayoutChar(KeyboardLayout layout, std::uint32_t nati
     if (native_scan_code < kNativeOffset || native_scan_code - kNativeOffset >= kTableSize) {
         return std::nullopt;
     }
-    const KeyChars& key = TableOf(layout)[native_scan_code - kNativeOffset];
+    const KeyCap& key = TableOf(layout)[native_scan_code - kNativeOffset];
     if (key.plain == 0) {
         return std::nullopt;
     }
@@ -131,7 +126,7 @@ std::vector<std::vector<KeyCap>> KeyboardRows(KeyboardLayout layout) {
     for (const auto& codes : kRows) {
         std::vector<KeyCap>& row = rows.emplace_back();
         for (std::uint8_t code : codes) {
-            row.push_back({table[code].plain, table[code].shifted});
+            row.push_back(table[code]);
         }
     }
     return rows;

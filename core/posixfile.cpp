@@ -12,6 +12,72 @@
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 
+namespace {
+
+// Calls `call` again while a signal interrupts it (a negative result with EINTR).
+template <typename Call>
+auto Retrying(Call call) {
+    decltype(call()) rc;
+    do {
+        rc = call();
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
+constexpr std::string_view kNameCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
+std::string RandomSuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
+    std::string suffix(kSuffixLength, ' ');
+    for (char& c : suffix) {
+        c = kNameCharacters[pick(generator)];
+    }
+    return suffix;
+}
+
+bool IsTempName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix)) {
+        return false;
+    }
+    name.remove_prefix(prefix.size());
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return kNameCharacters.find(c) != std::string_view::npos; });
+}
+
+int FlockRetrying(int fd, int operation) {
+    return Retrying([&] { return ::flock(fd, operation); });
+}
+
+// The folder of `path` ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name of the files made beside `target` with `tag`, without their suffix:
+// `.<target's name><tag>`.
+std::string BesidePrefix(const std::string& target, std::string_view tag) {
+    return "." + target.substr(target.rfind('/') + 1) + std::string(tag);
+}
+
+// The mode for a file that replaces `target` (TempFile::CreateBeside); never without read and
+// write for its owner, so that the program can open what it wrote.
+std::optional<mode_t> ModeToKeep(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
+}
+
+}  // namespace
+
 Fd::~Fd() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -21,17 +87,8 @@ Fd::~Fd() {
 Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 Fd& Fd::operator=(Fd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
+    const Fd old(std::exchange(fd_, std::exchange(other.fd_, -1)));  // closed as it goes
     return *this;
-}
-
-int Fd::Release() {
-    return std::exchange(fd_, -1);
 }
 
 int Fd::Close() {
@@ -40,28 +97,17 @@ int Fd::Close() {
 }
 
 int OpenRetrying(const char* path, int flags, mode_t mode) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return Retrying([&] { return ::open(path, flags, mode); });
 }
 
 ssize_t ReadRetrying(int fd, void* data, std::size_t size) {
-    ssize_t n;
-    do {
-        n = ::read(fd, data, size);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return Retrying([&] { return ::read(fd, data, size); });
 }
 
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = Retrying([&] { return ::write(fd, bytes.data(), bytes.size()); });
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return errno;
         }
         if (n == 0) {
@@ -91,122 +137,36 @@ int WriteBuffer::Flush() {
     return err_;
 }
 
-namespace {
-
-constexpr std::string_view kNameCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t kSuffixLength = 6;
-
-std::string RandomSuffix() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
-    std::string suffix(kSuffixLength, ' ');
-    for (char& c : suffix) {
-        c = kNameCharacters[pick(generator)];
-    }
-    return suffix;
-}
-
-bool IsTempName(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix)) {
-        return false;
-    }
-    name.remove_prefix(prefix.size());
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return kNameCharacters.find(c) != std::string_view::npos; });
-}
-
-int FlockRetrying(int fd, int operation) {
-    int rc;
-    do {
-        rc = ::flock(fd, operation);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The folder of `path` ("." for a bare name) and the name in it.
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
-namespace {
-
-// What makes the open `fd` unusable as a regular file, or nothing when it is one.
-std::optional<IoError> NotRegularFile(int fd, const std::string& path,
-                                      const std::string& operation) {
+void RequireRegularFile(int fd, const std::string& path, const std::string& operation) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        return IoError(operation, path, errno);
+        throw IoError(operation, path, errno);
     }
     if (S_ISDIR(st.st_mode)) {
-        return IoError(operation, path, EISDIR);
+        throw IoError(operation, path, EISDIR);
     }
     if (!S_ISREG(st.st_mode)) {
-        return IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
-    }
-    return std::nullopt;
-}
-
-// The regular file `path` opened for reading, or why not.
-struct RegularOpening {
-    Fd fd;
-    std::optional<IoError> problem;
-};
-
-RegularOpening OpenRegular(const std::string& path, const std::string& operation, int extra_flags) {
-    // Non-blocking only for the opening, so that a pipe cannot hang it.
-    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags));
-    if (!fd) {
-        return {Fd(), IoError(operation, path, errno)};
-    }
-    if (auto problem = NotRegularFile(fd.Get(), path, operation)) {
-        return {Fd(), std::move(problem)};
-    }
-    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-    return {std::move(fd), std::nullopt};
-}
-
-}  // namespace
-
-void RequireRegularFile(int fd, const std::string& path, const std::string& operation) {
-    if (auto problem = NotRegularFile(fd, path, operation)) {
-        throw *problem;
+        throw IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
     }
 }
 
 Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags) {
-    RegularOpening opening = OpenRegular(path, operation, extra_flags);
-    if (opening.problem) {
-        throw *opening.problem;
+    // Non-blocking only for the opening, so that a pipe cannot hang it.
+    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags));
+    if (!fd) {
+        throw IoError(operation, path, errno);
     }
-    return std::move(opening.fd);
+    RequireRegularFile(fd.Get(), path, operation);
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
-Fd OpenRegularFileIfAny(const std::string& path, int extra_flags) {
-    return OpenRegular(path, {}, extra_flags).fd;
-}
-
-std::optional<mode_t> ModeToKeep(const std::string& target) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return std::nullopt;
+Fd OpenRegularFileIfAny(const std::string& path) {
+    try {
+        return OpenRegularFile(path, {});
+    } catch (const IoError&) {
+        return Fd();
     }
-    return (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
 }
 
 TempFile::~TempFile() {
@@ -237,15 +197,11 @@ int TempFile::Create(const std::string& folder, std::string_view prefix,
             FlockRetrying(lock.Get(), LOCK_EX);  // without a lock, only the sweep is less safe
         }
         struct stat st {};
-        if (::fstat(fd.Get(), &st) != 0) {
-            const int err = errno;
-            ::unlink(path.c_str());
-            return err;
-        }
-        if (st.st_nlink == 0) {
+        const bool looked = ::fstat(fd.Get(), &st) == 0;
+        if (looked && st.st_nlink == 0) {
             continue;
         }
-        if (mode && ::fchmod(fd.Get(), *mode) != 0) {
+        if (!looked || (mode && ::fchmod(fd.Get(), *mode) != 0)) {
             const int err = errno;
             ::unlink(path.c_str());
             return err;
@@ -263,7 +219,7 @@ int TempFile::Create(const std::string& folder, std::string_view prefix,
 }
 
 int TempFile::CreateBeside(const std::string& target, std::string_view tag) {
-    return Create(FolderOf(target), "." + NameOf(target) + std::string(tag), ModeToKeep(target));
+    return Create(FolderOf(target), BesidePrefix(target, tag), ModeToKeep(target));
 }
 
 bool TempFile::IsThisFile(const struct stat& st) const {
@@ -318,16 +274,15 @@ std::string TempFile::Discard() {
     return reason;
 }
 
-int RemoveLeftovers(const std::string& folder, std::string_view prefix) {
+void RemoveLeftovers(const std::string& folder, std::string_view prefix) {
     Fd dir(OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) {
-        return 0;
+        return;
     }
     DIR* listing = ::fdopendir(::fcntl(dir.Get(), F_DUPFD_CLOEXEC, 0));
     if (listing == nullptr) {
-        return 0;
+        return;
     }
-    int removed = 0;
     while (const dirent* entry = ::readdir(listing)) {
         const char* name = entry->d_name;
         if (!IsTempName(name, prefix)) {
@@ -344,14 +299,13 @@ int RemoveLeftovers(const std::string& folder, std::string_view prefix) {
         }
         struct stat named {};
         if (::fstatat(dir.Get(), name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(named, opened) && ::unlinkat(dir.Get(), name, 0) == 0) {
-            ++removed;
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            ::unlinkat(dir.Get(), name, 0);
         }
     }
     ::closedir(listing);
-    return removed;
 }
 
-int RemoveLeftoversBeside(const std::string& target, std::string_view tag) {
-    return RemoveLeftovers(FolderOf(target), "." + NameOf(target) + std::string(tag));
+void RemoveLeftoversBeside(const std::string& target, std::string_view tag) {
+    RemoveLeftovers(FolderOf(target), BesidePrefix(target, tag));
 }

@@ -25,8 +25,6 @@ class Fd {
 
     int Get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
-    // Gives the descriptor up without closing it.
-    int Release();
     // Closes and reports what close says: 0 or errno. A written file may lose its last write
     // only here.
     int Close();
@@ -74,15 +72,9 @@ class WriteBuffer {
 Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags = 0);
 // The same for a file that may well be missing (the settings at a first start): an empty Fd
 // instead of an exception, for whatever reason.
-Fd OpenRegularFileIfAny(const std::string& path, int extra_flags = 0);
+Fd OpenRegularFileIfAny(const std::string& path);
 // Throws IoError with `operation` unless the open `fd` is a regular file.
 void RequireRegularFile(int fd, const std::string& path, const std::string& operation);
-
-// The mode a file that replaces `target` is given: the mode of `target` when that is a regular
-// file (never without read and write for its owner, so that the program can open what it
-// wrote), or nothing when `target` is missing or anything else, so that the new file gets
-// 0666 minus the umask like any new file. A link in the target's place is not followed.
-std::optional<mode_t> ModeToKeep(const std::string& target);
 
 // A file made under a fresh name `<folder>/<prefix>XXXXXX` (six letters or digits) that was no
 // file before, holding an advisory lock (flock) for as long as this object lives, so that
@@ -101,7 +93,8 @@ class TempFile {
                std::optional<mode_t> mode = std::nullopt);
 
     // Creates the file that is to replace `target` beside it, `.<target's name><tag>XXXXXX`, with
-    // the mode to keep (ModeToKeep): 0, or errno.
+    // the mode of `target` when that is a regular file (read and write for its owner added),
+    // else 0666 minus the umask; a link in the target's place is not followed: 0, or errno.
     int CreateBeside(const std::string& target, std::string_view tag);
 
     const std::string& Path() const { return path_; }
@@ -137,8 +130,8 @@ class TempFile {
 };
 
 // Removes the files of `folder` named `<prefix>XXXXXX` as TempFile names them that are regular
-// files and not locked, that is, the leftovers of a killed program. Gives how many it removed;
-// what cannot be looked at or removed is left alone.
-int RemoveLeftovers(const std::string& folder, std::string_view prefix);
+// files and not locked, that is, the leftovers of a killed program; what cannot be looked at or
+// removed is left alone.
+void RemoveLeftovers(const std::string& folder, std::string_view prefix);
 // The same for the files made beside `target` with `tag` (TempFile::CreateBeside).
-int RemoveLeftoversBeside(const std::string& target, std::string_view tag);
+void RemoveLeftoversBeside(const std::string& target, std::string_view tag);

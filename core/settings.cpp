@@ -1,72 +1,21 @@
 #include "core/settings.h"
 
-#include <tuple>
-#include <utility>
-
-bool ReadSetting(const IniFile& file, const BoolSetting& setting) {
-    return file.ReadBool(setting.section, setting.key, setting.default_value);
-}
-
-std::int32_t ReadSetting(const IniFile& file, const IntSetting& setting) {
-    return file.ReadInteger(setting.section, setting.key, setting.default_value);
-}
-
-std::string ReadSetting(const IniFile& file, const StringSetting& setting) {
-    return file.ReadString(setting.section, setting.key, setting.default_value);
-}
-
-void WriteSetting(IniFile& file, const BoolSetting& setting, bool value) {
-    file.WriteBool(setting.section, setting.key, value);
-}
-
-void WriteSetting(IniFile& file, const IntSetting& setting, std::int32_t value) {
-    file.WriteInteger(setting.section, setting.key, value);
-}
-
-void WriteSetting(IniFile& file, const StringSetting& setting, std::string_view value) {
-    file.WriteString(setting.section, setting.key, value);
-}
-
 // Each section is read in one pass over the file and written in one replacement of it.
 
-namespace {
-
-bool Parse(const std::optional<std::string>& stored, const BoolSetting& setting) {
-    return IniBool(stored, setting.default_value);
-}
-
-std::int32_t Parse(const std::optional<std::string>& stored, const IntSetting& setting) {
-    return IniInteger(stored, setting.default_value);
-}
-
-std::string Parse(const std::optional<std::string>& stored, const StringSetting& setting) {
-    return IniString(stored, setting.default_value);
-}
-
-// The values of `setting`, all of one section, in their order.
-template <class... Setting, std::size_t... Index>
-auto ReadSection(const IniFile& file, std::index_sequence<Index...>, const Setting&... setting) {
-    const char* section = std::get<0>(std::tie(setting...)).section;
-    const auto stored = file.ReadValues(section, {setting.key...});
-    return std::tuple{Parse(stored[Index], setting)...};
-}
-
-template <class... Setting>
-auto ReadSection(const IniFile& file, const Setting&... setting) {
-    return ReadSection(file, std::index_sequence_for<Setting...>{}, setting...);
-}
-
-}  // namespace
-
 UserSettings ReadUserSettings(const IniFile& file) {
-    return std::apply([](auto&&... values) { return UserSettings{std::move(values)...}; },
-                      ReadSection(file, settings::kRus, settings::kCodeProcess, settings::kFont));
+    using namespace settings;
+    const auto stored = file.ReadValues(kRus.section, {kRus.key, kCodeProcess.key, kFont.key});
+    return {IniBool(stored[0], kRus.default_value),
+            IniInteger(stored[1], kCodeProcess.default_value),
+            IniString(stored[2], kFont.default_value)};
 }
 
 OptionSettings ReadOptionSettings(const IniFile& file) {
-    return std::apply(
-        [](auto&&... values) { return OptionSettings{std::move(values)...}; },
-        ReadSection(file, settings::kSound, settings::kComma, settings::kCommaPercents));
+    using namespace settings;
+    const auto stored =
+        file.ReadValues(kSound.section, {kSound.key, kComma.key, kCommaPercents.key});
+    return {IniBool(stored[0], kSound.default_value), IniBool(stored[1], kComma.default_value),
+            IniInteger(stored[2], kCommaPercents.default_value)};
 }
 
 void WriteUserSettings(IniFile& file, const UserSettings& values) {

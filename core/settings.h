@@ -44,15 +44,6 @@ inline constexpr IntSetting kCommaPercents{"Options", "CommaPercents", 30};
 
 }  // namespace settings
 
-bool ReadSetting(const IniFile& file, const BoolSetting& setting);
-std::int32_t ReadSetting(const IniFile& file, const IntSetting& setting);
-std::string ReadSetting(const IniFile& file, const StringSetting& setting);
-
-// Each throws IoError when the file cannot be written (IniFile's writes).
-void WriteSetting(IniFile& file, const BoolSetting& setting, bool value);
-void WriteSetting(IniFile& file, const IntSetting& setting, std::int32_t value);
-void WriteSetting(IniFile& file, const StringSetting& setting, std::string_view value);
-
 // The User section. `code_process` is stored as it is; the catalogue normalizes it on reading.
 struct UserSettings {
     bool rus = settings::kRus.default_value;

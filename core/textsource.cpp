@@ -183,12 +183,8 @@ void TextLineReader::EmitCodePoint(char32_t cp) {
         Emit(static_cast<char>(cp));
         return;
     }
-    std::uint8_t byte = 0;
-    if (cp >= 0x400 && cp < 0x460) {
-        byte = CyrillicBytes()[cp - 0x400];
-    } else {
-        byte = cp1251::FromUnicode(cp).value_or(0);
-    }
+    const std::uint8_t byte = cp >= 0x400 && cp < 0x460 ? CyrillicBytes()[cp - 0x400]
+                                                        : cp1251::FromUnicode(cp).value_or(0);
     Emit(byte != 0 ? static_cast<char>(byte) : kSpace);
 }
 
@@ -238,7 +234,6 @@ void TextLineReader::Append(std::string_view bytes) {
         line_length_ += n;
         return;
     }
-    const auto& cyrillic = CyrillicBytes();
     const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
@@ -256,25 +251,13 @@ void TextLineReader::Append(std::string_view bytes) {
                 continue;
             }
             if ((b[i] == 0xD0 || b[i] == 0xD1) && i + 1 < n && (b[i + 1] & 0xC0) == 0x80) {
-                const char32_t cp = (static_cast<char32_t>(b[i] & 0x1F) << 6) | (b[i + 1] & 0x3F);
-                if (cp < 0x460 && cyrillic[cp - 0x400] != 0) {
-                    line_[line_length_++] = static_cast<char>(cyrillic[cp - 0x400]);
-                } else {
-                    EmitCodePoint(cp);
-                }
+                EmitCodePoint((static_cast<char32_t>(b[i] & 0x1F) << 6) | (b[i + 1] & 0x3F));
                 i += 2;
                 continue;
             }
         }
         Utf8Byte(b[i]);
         ++i;
-    }
-}
-
-// A carriage return is no part of the text, but it does break a UTF-8 sequence.
-void TextLineReader::DropReturn() {
-    if (encoding_ == TextEncoding::Utf8) {
-        FlushBroken();
     }
 }
 
@@ -317,28 +300,15 @@ TextLine TextLineReader::ReadLine() {
             segment = end_of_text_ - begin_;
             stopped_ = true;
         }
-        // A carriage return just before the line feed is the usual case; others are rare.
-        std::string_view bytes(s, segment);
-        const bool return_last = !bytes.empty() && bytes.back() == kCarriageReturn;
-        if (return_last) {
-            bytes.remove_suffix(1);
-        }
-        if (bytes.find(kCarriageReturn) == std::string_view::npos) {
-            length += bytes.size();
-            Append(bytes);
-        } else {
-            for (std::size_t at = 0; at < bytes.size();) {
-                const std::size_t cr = std::min(bytes.find(kCarriageReturn, at), bytes.size());
-                length += cr - at;
-                Append(bytes.substr(at, cr - at));
-                if (cr < bytes.size()) {
-                    DropReturn();
-                }
-                at = cr + 1;
+        const std::string_view bytes(s, segment);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t cr = std::min(bytes.find(kCarriageReturn, at), bytes.size());
+            length += cr - at;
+            Append(bytes.substr(at, cr - at));
+            if (cr < bytes.size()) {
+                FlushBroken();  // a carriage return is no part of the text, but ends a sequence
             }
-        }
-        if (return_last) {
-            DropReturn();
+            at = cr + 1;
         }
 
         begin_ += segment;

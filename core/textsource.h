@@ -65,7 +65,6 @@ class TextLineReader {
     void FindEndOfText();
     // Appends bytes without carriage returns to the line, as far as it has room.
     void Append(std::string_view bytes);
-    void DropReturn();
     void Emit(char c);
     void EmitCodePoint(char32_t cp);
     void FlushBroken();

@@ -32,7 +32,6 @@ std::array<char, kWordRecordSize> WordRecord(std::string_view word) {
 void WordListFile::OpenForReading(std::string path) {
     Assign(std::move(path));
     fd_ = OpenRegularFile(path_, OperationText(FileOperation::Open));
-    writable_ = false;
 }
 
 void WordListFile::Assign(std::string path) {

@@ -21,10 +21,6 @@ std::array<char, kWordRecordSize> WordRecord(std::string_view word);
 
 class WordListFile {
   public:
-    WordListFile() = default;
-    WordListFile(WordListFile&& other) noexcept = default;
-    WordListFile& operator=(WordListFile&& other) noexcept = default;
-
     // Names `path` and opens that existing regular file for reading, at record 0. Closes
     // whatever was open first; on failure the file stays closed.
     void OpenForReading(std::string path);

@@ -49,14 +49,10 @@ std::uint8_t WordStart(std::uint8_t start, std::uint8_t n, std::string_view s) {
     unsigned found = 0;
     for (std::size_t i = start; i <= s.size(); ++i) {
         const bool space = s[i - 1] == kSpace;
-        if (after_space && !space) {
-            after_space = false;
-            if (++found == n) {
-                return static_cast<std::uint8_t>(i);
-            }
-        } else if (!after_space && space) {
-            after_space = true;
+        if (after_space && !space && ++found == n) {
+            return static_cast<std::uint8_t>(i);
         }
+        after_space = space;
     }
     return 0;
 }
