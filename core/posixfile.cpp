@@ -137,36 +137,58 @@ int WriteBuffer::Flush() {
     return err_;
 }
 
-void RequireRegularFile(int fd, const std::string& path, const std::string& operation) {
+namespace {
+
+// What makes the open `fd` unusable as a regular file, or nothing when it is one.
+std::optional<IoError> NotRegularFile(int fd, const std::string& path,
+                                      const std::string& operation) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        throw IoError(operation, path, errno);
+        return IoError(operation, path, errno);
     }
     if (S_ISDIR(st.st_mode)) {
-        throw IoError(operation, path, EISDIR);
+        return IoError(operation, path, EISDIR);
     }
     if (!S_ISREG(st.st_mode)) {
-        throw IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
+        return IoError(operation, path, cp1251::FromUtf8(kNotRegularFileReason));
     }
+    return std::nullopt;
 }
 
-Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags) {
+// The regular file `path` opened for reading, or an empty Fd and `problem` saying why. It
+// throws nothing: a missing settings file at a first start must not page in the unwinder.
+Fd OpenRegular(const std::string& path, const std::string& operation, int extra_flags,
+               std::optional<IoError>& problem) {
     // Non-blocking only for the opening, so that a pipe cannot hang it.
     Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags));
-    if (!fd) {
-        throw IoError(operation, path, errno);
+    problem = fd ? NotRegularFile(fd.Get(), path, operation) : IoError(operation, path, errno);
+    if (problem) {
+        return Fd();
     }
-    RequireRegularFile(fd.Get(), path, operation);
     ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-Fd OpenRegularFileIfAny(const std::string& path) {
-    try {
-        return OpenRegularFile(path, {});
-    } catch (const IoError&) {
-        return Fd();
+}  // namespace
+
+void RequireRegularFile(int fd, const std::string& path, const std::string& operation) {
+    if (auto problem = NotRegularFile(fd, path, operation)) {
+        throw *problem;
     }
+}
+
+Fd OpenRegularFile(const std::string& path, const std::string& operation, int extra_flags) {
+    std::optional<IoError> problem;
+    Fd fd = OpenRegular(path, operation, extra_flags, problem);
+    if (problem) {
+        throw *problem;
+    }
+    return fd;
+}
+
+Fd OpenRegularFileIfAny(const std::string& path) {
+    std::optional<IoError> problem;
+    return OpenRegular(path, {}, 0, problem);
 }
 
 TempFile::~TempFile() {
