@@ -269,12 +269,25 @@ class Typist {
         xcb_disconnect(x_server_);
     }
 
+    // One key at a time: a key handed before the last one was taken is a fault of the caller,
+    // which Overrun reports.
     void Hand(KeyPosition key) {
         {
             std::lock_guard lock(mutex_);
+            overrun_ = overrun_ || next_.has_value();
             next_ = key;
         }
         wake_.notify_one();
+    }
+
+    bool Overrun() const {
+        std::lock_guard lock(mutex_);
+        return overrun_;
+    }
+    // Keys pressed and let go so far.
+    int Typed() const {
+        std::lock_guard lock(mutex_);
+        return typed_;
     }
 
     // The CPU time the typist has used: not the program's.
@@ -300,14 +313,18 @@ class Typist {
             SendKeyEvent(x_server_, window_, XCB_KEY_PRESS, key, time += 20);
             std::this_thread::sleep_until(tick + kHumanHold);
             SendKeyEvent(x_server_, window_, XCB_KEY_RELEASE, key, time += 20);
+            std::lock_guard lock(mutex_);
+            ++typed_;
         }
     }
 
     xcb_connection_t* x_server_;
     xcb_window_t window_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<KeyPosition> next_;
+    bool overrun_ = false;
+    int typed_ = 0;
     bool stop_ = false;
     clockid_t cpu_clock_{};
     std::thread thread_;
@@ -326,6 +343,28 @@ class ReleaseWatcher : public QObject {
         }
         return false;
     }
+};
+
+// Runs `loop` until it quits or `limit` has passed; false when the time ran out. The timer
+// belongs to this call alone, so it cannot end a later run of the same loop.
+bool RunUntilQuit(QEventLoop& loop, std::chrono::milliseconds limit) {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    bool ran_out = false;
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        ran_out = true;
+        loop.quit();
+    });
+    deadline.start(limit);
+    loop.exec();
+    return !ran_out;
+}
+
+// CPU time per keystroke at a human pace, and the idle rate taken off it.
+struct HumanPace {
+    double cpu_per_key = 0;
+    double idle_per_key = 0;
 };
 
 class KeystrokeBench {
@@ -379,12 +418,13 @@ class KeystrokeBench {
     // Types `keystrokes` keys through the X server at a human pace, the event loop running
     // between them; the process CPU time per keystroke, the typist's own left out, less the
     // idle rate.
-    double MeasureHumanPace(int keystrokes) {
+    HumanPace MeasureHumanPace(int keystrokes) {
         Typist typist(window_);
         ReleaseWatcher releases(&form_);
         QEventLoop loop;
         int left = 0;
-        // The next key is chosen once the window has taken the last one in full.
+        // The next key is chosen once the window has taken the last one in full, so a phase
+        // ends with no key on its way.
         releases.on_release = [&] {
             if (--left > 0) {
                 typist.Hand(NextKey().first);
@@ -392,33 +432,37 @@ class KeystrokeBench {
                 loop.quit();
             }
         };
+        const auto process_cpu = [&] { return CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs(); };
+        // The CPU time and the wall time of `count` keys.
         const auto type = [&](int count) {
             left = count;
+            const int typed_before = typist.Typed();
+            const double cpu_start = process_cpu();
+            const Clock::time_point start = Clock::now();
             typist.Hand(NextKey().first);
-            bool late = false;
-            QTimer::singleShot(kHumanInterval * count * 2, &loop, [&] {
-                late = true;
-                loop.quit();
-            });
-            loop.exec();
-            if (late) {
-                throw std::runtime_error("the keys at a human pace did not all arrive");
+            const bool in_time = RunUntilQuit(loop, kHumanInterval * count * 2);
+            const std::pair spent{process_cpu() - cpu_start, Clock::now() - start};
+            if (!in_time || typist.Overrun()) {
+                std::ostringstream what;
+                what << "the keys at a human pace did not all arrive: " << count - left << " of "
+                     << count << " let go in the window, " << typist.Typed() - typed_before
+                     << " typed" << (typist.Overrun() ? ", a key handed over too early" : "");
+                throw std::runtime_error(what.str());
             }
+            return spent;
         };
         type(kHumanWarmUpKeystrokes);
 
         // The idle rate: the window doing nothing for a third of the measured span.
-        const auto idle_span = kHumanInterval * keystrokes / 3;
-        double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs();
-        QTimer::singleShot(idle_span, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double idle_per_key =
-            (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs() - cpu) / keystrokes * 3;
+        const double idle_cpu_start = process_cpu();
+        const Clock::time_point idle_start = Clock::now();
+        RunUntilQuit(loop, kHumanInterval * keystrokes / 3);
+        const double idle_cpu_per_ms =
+            (process_cpu() - idle_cpu_start) / Ms(Clock::now() - idle_start);
 
-        cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs();
-        type(keystrokes);
-        const double busy = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs() - cpu;
-        return busy / keystrokes - idle_per_key;
+        const auto [busy_cpu, busy_span] = type(keystrokes);
+        const double idle_per_key = idle_cpu_per_ms * Ms(busy_span) / keystrokes;
+        return {busy_cpu / keystrokes - idle_per_key, idle_per_key};
     }
 
   private:
@@ -667,10 +711,13 @@ int main(int argc, char** argv) {
             options.EnsureControls();
             for (const bool sound : {false, true}) {
                 options.SoundCheckBox->setChecked(sound);
-                const double cpu = bench.MeasureHumanPace(keystrokes);
+                const HumanPace pace = bench.MeasureHumanPace(keystrokes);
                 const double target = sound ? kHumanCpuTargetSoundOnMs : kHumanCpuTargetSoundOffMs;
-                std::printf("    sounds %-3s CPU per keystroke %.3f ms   target <= %.1f ms  %s\n",
-                            sound ? "on" : "off", cpu, target, cpu <= target ? "ok" : "MISSED");
+                std::printf(
+                    "    sounds %-3s CPU per keystroke %.3f ms   target <= %.1f ms  %s   (idle "
+                    "%.3f ms taken off)\n",
+                    sound ? "on" : "off", pace.cpu_per_key, target,
+                    pace.cpu_per_key <= target ? "ok" : "MISSED", pace.idle_per_key);
                 std::fflush(stdout);
             }
             return 0;
