@@ -239,8 +239,7 @@ void TextLineReader::Append(std::string_view bytes) {
     std::size_t i = 0;
     while (i < n) {
         if (line_length_ == kShortStrMax) {
-            pending_need_ = 0;
-            pending_len_ = 0;
+            FlushBroken();  // the line is full: a sequence begun goes with the rest
             return;
         }
         if (pending_need_ == 0) {
