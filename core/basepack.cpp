@@ -14,10 +14,6 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, int errnum) {
-    ThrowIoError(FileOperation::Create, path, errnum);
-}
-
 // Whether anything, a dangling symbolic link included, has the name `path`.
 bool NameTaken(const std::string& path) {
     struct stat st {};
@@ -25,15 +21,15 @@ bool NameTaken(const std::string& path) {
         return true;
     }
     if (errno != ENOENT) {
-        Fail(path, errno);
+        ThrowIoError(FileOperation::Create, path, errno);
     }
     return false;
 }
 
 // Gives the temporary file the name `path` if that name is free. Returns 0 when it did, EEXIST
-// when the name was taken, or the system's reason for a failure. link() takes the name only
-// while it is free, even if a base appears in the meantime; on a file system without hard
-// links the name is checked and taken in two steps.
+// when the name was taken, or the system's reason for a failure (NameTaken throws its own).
+// link() takes the name only while it is free, even if a base appears in the meantime; on a
+// file system without hard links the name is checked and taken in two steps.
 int TakeNameIfFree(const std::string& temporary, const std::string& path) {
     if (::link(temporary.c_str(), path.c_str()) == 0) {
         return 0;
@@ -42,12 +38,8 @@ int TakeNameIfFree(const std::string& temporary, const std::string& path) {
     if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK) {
         return err;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
+    if (NameTaken(path)) {
         return EEXIST;
-    }
-    if (errno != ENOENT) {
-        return errno;
     }
     return std::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
@@ -56,7 +48,7 @@ int TakeNameIfFree(const std::string& temporary, const std::string& path) {
 // temporary name means nothing to anyone.
 void WriteBeside(const std::string& path, const std::vector<WordCount>& words, TempFile& temp) {
     if (const int err = temp.CreateBeside(path, ".part-")) {
-        Fail(path, err);
+        ThrowIoError(FileOperation::Create, path, err);
     }
     WriteBuffer out(temp.File().Get());
     for (const WordCount& entry : words) {
@@ -86,7 +78,7 @@ BaseWrite WriteBaseIfMissing(const std::string& path, const std::vector<WordCoun
         return BaseWrite::KeptExisting;
     }
     if (err != 0) {
-        Fail(path, err);
+        ThrowIoError(FileOperation::Create, path, err);
     }
     return BaseWrite::Written;
 }
@@ -95,6 +87,6 @@ void ReplaceWordList(const std::string& path, const std::vector<WordCount>& word
     TempFile temp;
     WriteBeside(path, words, temp);
     if (const int err = temp.Commit(path, TempFile::Durability::Ordered)) {
-        Fail(path, err);
+        ThrowIoError(FileOperation::Create, path, err);
     }
 }

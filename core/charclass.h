@@ -28,13 +28,9 @@ class CharClass {
     static constexpr CharClass All() { return Range(0, 255); }
 
     constexpr void Add(std::uint8_t code) { words_[code >> 6] |= std::uint64_t{1} << (code & 63); }
-    constexpr void Remove(std::uint8_t code) {
-        words_[code >> 6] &= ~(std::uint64_t{1} << (code & 63));
-    }
     constexpr bool Contains(std::uint8_t code) const {
         return (words_[code >> 6] >> (code & 63)) & 1;
     }
-    constexpr bool Empty() const { return Count() == 0; }
     constexpr std::size_t Count() const {
         std::size_t n = 0;
         for (auto w : words_) {

@@ -2,15 +2,6 @@
 
 #include "core/wordtext.h"
 
-namespace {
-
-// Four codes outside every class that stand for a space in the draw.
-bool IsSpaceCode(std::uint32_t code) {
-    return code >= 137 && code <= 140;
-}
-
-}  // namespace
-
 std::string DrawCharLine(const CharClass& chars, int width, Random& random) {
     std::string line;
     line.reserve(width);
@@ -19,7 +10,7 @@ std::string DrawCharLine(const CharClass& chars, int width, Random& random) {
         const std::uint32_t code = random(223) + 33;
         if (chars.Contains(static_cast<std::uint8_t>(code))) {
             line.push_back(static_cast<char>(code));
-        } else if (IsSpaceCode(code)) {
+        } else if (code >= 137 && code <= 140) {  // four codes outside every class: a space
             line.push_back(' ');
         }
     }

@@ -45,10 +45,6 @@ std::optional<std::string_view> SectionName(std::string_view content) {
     return Trim(content.substr(open + 1, close - open - 1));
 }
 
-bool IsBlank(std::string_view content) {
-    return content.find_first_not_of(kBlanks) == std::string_view::npos;
-}
-
 // Reads bytes into `data`: how many, 0 at the end.
 using ByteSource = std::function<std::size_t(char* data, std::size_t size)>;
 // Takes bytes that make up the written text.
@@ -164,7 +160,7 @@ SectionScan ScanSection(const ByteSource& source, std::string_view section, cons
             if (name) {
                 break;
             }
-            if (IsBlank(content)) {
+            if (Trim(content).empty()) {
                 continue;
             }
             scan.insert_after = line;
@@ -212,14 +208,12 @@ std::vector<std::optional<std::string>> FindValues(const ByteSource& source,
 void WriteUpdated(const std::function<ByteSource()>& from_start, std::string_view section,
                   const std::vector<IniEntry>& entries, const ByteSink& sink) {
     std::vector<std::string_view> keys;
-    for (const IniEntry& entry : entries) {
-        keys.push_back(entry.key);
-    }
-    const SectionScan scan = ScanSection(from_start(), section, keys);
     std::vector<std::string> values;
     for (const IniEntry& entry : entries) {
+        keys.push_back(entry.key);
         values.emplace_back(entry.value.substr(0, entry.value.find_first_of("\r\n")));
     }
+    const SectionScan scan = ScanSection(from_start(), section, keys);
     const auto add_missing = [&] {
         for (std::size_t k = 0; k < entries.size(); ++k) {
             if (!scan.keys[k]) {

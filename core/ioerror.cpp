@@ -8,45 +8,26 @@
 
 namespace {
 
-const char* RussianReason(int errnum) {
-    switch (errnum) {
-        case ENOENT:
-            return "Нет такого файла или каталога";
-        case EACCES:
-            return "Отказано в доступе";
-        case EPERM:
-            return "Операция не позволена";
-        case EISDIR:
-            return "Это каталог";
-        case ENOTDIR:
-            return "Это не каталог";
-        case EROFS:
-            return "Файловая система доступна только для чтения";
-        case ENOSPC:
-            return "На устройстве не осталось свободного места";
-        case EDQUOT:
-            return "Превышена дисковая квота";
-        case EIO:
-            return "Ошибка ввода/вывода";
-        case EMFILE:
-        case ENFILE:
-            return "Слишком много открытых файлов";
-        case EEXIST:
-            return "Файл существует";
-        case ENAMETOOLONG:
-            return "Слишком длинное имя файла";
-        case ELOOP:
-            return "Слишком много уровней символьных ссылок";
-        case EFBIG:
-            return "Файл слишком велик";
-        case EBUSY:
-            return "Устройство или ресурс занято";
-        case EINVAL:
-            return "Недопустимый аргумент";
-        default:
-            return nullptr;
-    }
-}
+// The Russian texts of the system's reasons a user is likely to meet.
+constexpr std::pair<int, const char*> kReasons[] = {
+    {ENOENT, "Нет такого файла или каталога"},
+    {EACCES, "Отказано в доступе"},
+    {EPERM, "Операция не позволена"},
+    {EISDIR, "Это каталог"},
+    {ENOTDIR, "Это не каталог"},
+    {EROFS, "Файловая система доступна только для чтения"},
+    {ENOSPC, "На устройстве не осталось свободного места"},
+    {EDQUOT, "Превышена дисковая квота"},
+    {EIO, "Ошибка ввода/вывода"},
+    {EMFILE, "Слишком много открытых файлов"},
+    {ENFILE, "Слишком много открытых файлов"},
+    {EEXIST, "Файл существует"},
+    {ENAMETOOLONG, "Слишком длинное имя файла"},
+    {ELOOP, "Слишком много уровней символьных ссылок"},
+    {EFBIG, "Файл слишком велик"},
+    {EBUSY, "Устройство или ресурс занято"},
+    {EINVAL, "Недопустимый аргумент"},
+};
 
 // The text of each FileOperation, in the order of the enumeration.
 constexpr const char* kOperationTexts[] = {
@@ -72,8 +53,10 @@ std::string OperationText(FileOperation operation) {
 }
 
 std::string SystemReason(int errnum) {
-    if (const char* text = RussianReason(errnum)) {
-        return cp1251::FromUtf8(text);
+    for (const auto& [number, text] : kReasons) {
+        if (number == errnum) {
+            return cp1251::FromUtf8(text);
+        }
     }
     return cp1251::FromUtf8("Системная ошибка ") + std::to_string(errnum);
 }

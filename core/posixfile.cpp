@@ -253,10 +253,8 @@ int TempFile::Commit(const std::string& target, Durability durability) {
     if (fd_ && forced && ::fsync(fd_.Get()) != 0) {
         return errno;
     }
-    if (fd_) {
-        if (const int err = fd_.Close()) {
-            return err;
-        }
+    if (const int err = fd_ ? fd_.Close() : 0) {
+        return err;
     }
     if (::rename(path_.c_str(), target.c_str()) != 0) {
         return errno;

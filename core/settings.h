@@ -9,22 +9,12 @@
 
 #include "core/inifile.h"
 
-struct BoolSetting {
+// One key of the settings file: its section, its name and the value it has until one is stored.
+template <typename Value>
+struct Setting {
     const char* section;
     const char* key;
-    bool default_value;
-};
-
-struct IntSetting {
-    const char* section;
-    const char* key;
-    std::int32_t default_value;
-};
-
-struct StringSetting {
-    const char* section;
-    const char* key;
-    const char* default_value;
+    Value default_value;
 };
 
 namespace settings {
@@ -33,14 +23,14 @@ namespace settings {
 inline constexpr const char* kFileName = "Kalvexo.ini";
 
 // The main window's state: language (true = Russian), last exercise, face of the line's font.
-inline constexpr BoolSetting kRus{"User", "Rus", true};
-inline constexpr IntSetting kCodeProcess{"User", "CodeProcess", 0};
-inline constexpr StringSetting kFont{"User", "Font", "Lucida Console"};
+inline constexpr Setting<bool> kRus{"User", "Rus", true};
+inline constexpr Setting<std::int32_t> kCodeProcess{"User", "CodeProcess", 0};
+inline constexpr Setting<const char*> kFont{"User", "Font", "Lucida Console"};
 
 // The options dialog: sounds, dots and commas, and their chance after a word in percent.
-inline constexpr BoolSetting kSound{"Options", "Sound", true};
-inline constexpr BoolSetting kComma{"Options", "Comma", false};
-inline constexpr IntSetting kCommaPercents{"Options", "CommaPercents", 30};
+inline constexpr Setting<bool> kSound{"Options", "Sound", true};
+inline constexpr Setting<bool> kComma{"Options", "Comma", false};
+inline constexpr Setting<std::int32_t> kCommaPercents{"Options", "CommaPercents", 30};
 
 }  // namespace settings
 

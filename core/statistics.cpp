@@ -1,5 +1,6 @@
 #include "core/statistics.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
@@ -70,10 +71,6 @@ std::string SpeedText(std::int32_t speed_count, int interval_ms, char separator)
     std::snprintf(buffer, sizeof buffer, "%.15g", v);
     uselocale(previous);
     std::string number(buffer);
-    for (char& c : number) {
-        if (c == '.') {
-            c = separator;
-        }
-    }
+    std::ranges::replace(number, '.', separator);
     return Words().speed + number + Words().per_minute;
 }

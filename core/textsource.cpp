@@ -27,8 +27,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 struct Lead {
     int need = -1;
     char32_t bits = 0;
-    std::uint8_t lo = 0x80;
-    std::uint8_t hi = 0xBF;
+    int lo = 0x80;
+    int hi = 0xBF;
 };
 
 Lead LeadOf(std::uint8_t b) {
@@ -36,22 +36,12 @@ Lead LeadOf(std::uint8_t b) {
         return {1, static_cast<char32_t>(b & 0x1F)};
     }
     if (b >= 0xE0 && b <= 0xEF) {
-        Lead lead{2, static_cast<char32_t>(b & 0x0F)};
-        if (b == 0xE0) {
-            lead.lo = 0xA0;
-        } else if (b == 0xED) {
-            lead.hi = 0x9F;
-        }
-        return lead;
+        return {2, static_cast<char32_t>(b & 0x0F), b == 0xE0 ? 0xA0 : 0x80,
+                b == 0xED ? 0x9F : 0xBF};
     }
     if (b >= 0xF0 && b <= 0xF4) {
-        Lead lead{3, static_cast<char32_t>(b & 0x07)};
-        if (b == 0xF0) {
-            lead.lo = 0x90;
-        } else if (b == 0xF4) {
-            lead.hi = 0x8F;
-        }
-        return lead;
+        return {3, static_cast<char32_t>(b & 0x07), b == 0xF0 ? 0x90 : 0x80,
+                b == 0xF4 ? 0x8F : 0xBF};
     }
     return {};
 }
@@ -239,8 +229,7 @@ void TextLineReader::Append(std::string_view bytes) {
     std::size_t i = 0;
     while (i < n) {
         if (line_length_ == kShortStrMax) {
-            pending_need_ = 0;
-            pending_len_ = 0;
+            FlushBroken();  // the line is full: a sequence begun goes with the rest
             return;
         }
         if (pending_need_ == 0) {

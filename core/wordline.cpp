@@ -47,8 +47,7 @@ void MakeWordLine(PracticeState& state, Random& random, Punctuation punctuation,
     const std::size_t width = state.LineWidth > 0 ? static_cast<std::size_t>(state.LineWidth) : 0;
     std::string line;
     while (line.size() < width) {
-        const std::uint64_t count = state.WordFile.RecordCount();
-        state.WordFile.Seek(DrawRecordNumber(random, count));
+        state.WordFile.Seek(DrawRecordNumber(random, state.WordFile.RecordCount()));
         std::string word = state.WordFile.ReadRecord();
         if (punctuation == Punctuation::On && state.SentenceStart && !word.empty()) {
             word[0] = CharToUpper(word[0]);

@@ -29,8 +29,7 @@ constexpr int kHelpContext = 2;
 TAboutBox::TAboutBox(const QString& app_dir, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
-      help_file_(HelpFileIn(app_dir)) {
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе..."));
     setFont(DesignedDialogFont());
@@ -84,7 +83,8 @@ TAboutBox::TAboutBox(const QString& app_dir, QWidget* parent)
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { ShowHelpTopic(help_file_, kHelpContext); });
+    connect(help, &QShortcut::activated, this,
+            [help_file = HelpFileIn(app_dir)] { ShowHelpTopic(help_file, kHelpContext); });
 }
 
 void TAboutBox::CondenseToFit() {

@@ -33,6 +33,4 @@ class TAboutBox : public QDialog {
   private:
     QLabel* AddLabel(const char* name, int left, int top, const QString& text);
     void CondenseToFit();
-
-    const QString help_file_;
 };

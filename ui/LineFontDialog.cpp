@@ -23,15 +23,8 @@ namespace {
 const QString kPitchProbe = QStringLiteral("iW.Шж");
 const QString kSampleText = QStringLiteral("АаБбВв AaBbYyZz 0123");
 
-// The rows of the style list, in order.
+// The rows of the style list, in order: a row's number holds a bit for bold and one for italic.
 enum StyleRow { kRegular, kBold, kItalic, kBoldItalic };
-
-int StyleRowOf(const QFont& font) {
-    if (font.bold()) {
-        return font.italic() ? kBoldItalic : kBold;
-    }
-    return font.italic() ? kItalic : kRegular;
-}
 
 // fontconfig does not mark every monospaced face as such (Noto Sans Mono, for one), so the
 // face itself is measured.
@@ -197,7 +190,8 @@ void TLineFontDialog::Prepare() {
     if (!found.isEmpty()) {
         FamilyList->scrollToItem(found.front(), QAbstractItemView::PositionAtCenter);
     }
-    StyleList->setCurrentRow(StyleRowOf(font_));
+    StyleList->setCurrentRow((font_.bold() ? kBold : kRegular) |
+                             (font_.italic() ? kItalic : kRegular));
     SizeList->setCurrentRow(0);
     FamilyList->setFocus();
     ShowChoice();
@@ -210,8 +204,8 @@ QFont TLineFontDialog::Chosen() const {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     const int style = std::max(StyleList->currentRow(), 0);
-    font.setBold(style == kBold || style == kBoldItalic);
-    font.setItalic(style == kItalic || style == kBoldItalic);
+    font.setBold((style & kBold) != 0);
+    font.setItalic((style & kItalic) != 0);
     return font;
 }
 

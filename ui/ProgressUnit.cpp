@@ -12,7 +12,6 @@ TProgressForm::TProgressForm(QWidget* over)
     Gauge1 = new QProgressBar(this);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
     Gauge1->setGeometry(8, 24, 313, 25);
-    Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setFormat(QStringLiteral("%p%"));
     Gauge1->setAlignment(Qt::AlignCenter);

@@ -338,18 +338,6 @@ Language TForm1::CurrentLanguage() const {
 
 void TForm1::ResumeExercise() {
     RecommendLineFont();
-    RestartExercise();
-}
-
-void TForm1::RecommendLineFont() {
-    if (auto text = FontRecommendation(FromQ(line_face_))) {
-        if (AskOkCancel(ToQ(*text), this) == Answer::Ok) {
-            mnuChooseFontClick();
-        }
-    }
-}
-
-void TForm1::RestartExercise() {
     const Exercise& exercise = ExerciseFor(state_.ExerciseCode);
     switch (exercise.kind) {
         case ExerciseKind::Characters:
@@ -361,6 +349,14 @@ void TForm1::RestartExercise() {
         case ExerciseKind::Words:
             mnuTypeRandWordsClick();
             break;
+    }
+}
+
+void TForm1::RecommendLineFont() {
+    if (auto text = FontRecommendation(FromQ(line_face_))) {
+        if (AskOkCancel(ToQ(*text), this) == Answer::Ok) {
+            mnuChooseFontClick();
+        }
     }
 }
 
@@ -608,7 +604,8 @@ void TForm1::SwitchLanguage(Language language) {
 void TForm1::SetLanguageMarks(Language language) {
     mnuLangRus->setChecked(language == Language::Russian);
     mnuLangEng->setChecked(language == Language::English);
-    ActivateKeyboardLayout();
+    // The program's own input layout: keys are read by their position (see keyPressEvent).
+    layout_ = language == Language::Russian ? KeyboardLayout::Russian : KeyboardLayout::English;
 }
 
 void TForm1::mnuChooseFontClick() {
@@ -624,11 +621,6 @@ void TForm1::mnuChooseFontClick() {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     SetLineFont(font);
-}
-
-void TForm1::ActivateKeyboardLayout() {
-    // The program's own input layout: keys are read by their position (see keyPressEvent).
-    layout_ = mnuLangRus->isChecked() ? KeyboardLayout::Russian : KeyboardLayout::English;
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

@@ -76,7 +76,6 @@ class TForm1 : public QMainWindow {
     // The progress window to show instead of the module's (the tests link the window itself).
     void UseSuccessWindow(ShowSuccessFunction show) { show_success_ = show; }
     bool Building() const { return building_; }
-    Random& Rng() { return random_; }
     Language CurrentLanguage() const;
     KeyboardLayout ActiveLayout() const { return layout_; }
     // The face name of the line's font, as the settings keep it. Edit1 draws it with the system's
@@ -127,7 +126,6 @@ class TForm1 : public QMainWindow {
     bool FormClose();
     // The practice history lives beside the settings; it is opened at its first use.
     void LocateHistory();
-    void ActivateKeyboardLayout();
     void ShowKeystrokeCounts(Keystroke result);
     void MakeNextLine();
     void BuildMenu();
@@ -135,7 +133,6 @@ class TForm1 : public QMainWindow {
     void ApplyLineColours();
     void ResumeExercise();
     void RecommendLineFont();
-    void RestartExercise();
     void SwitchLanguage(Language language);
     void SetLanguageMarks(Language language);
     void StartCharExercise(std::uint8_t code);
