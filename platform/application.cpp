@@ -3,7 +3,21 @@
 #include "platform/errorbox.h"
 #include "platform/qttranslations.h"
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// Key by key the window repaints one cell and two labels. Through shared memory each such
+// image costs a completion event from the X server, and with it two more thread wake-ups per
+// key; images this small cost no more through the socket. A variable the user set stands.
+int& WithSocketImages(int& argc) {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+    return argc;
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(WithSocketImages(argc), argv) {
     setApplicationName(QStringLiteral("Kalvexo"));
     InstallQtTranslations();
     // The menu entry's name: Wayland desktops find the icon and the entry through it.
