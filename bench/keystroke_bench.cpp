@@ -160,6 +160,14 @@ double SystemCpuMs() {
            static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
 }
 
+// How often the threads of this process (RUSAGE_SELF) or the calling one (RUSAGE_THREAD) were
+// switched out: each time one waits for an event and is woken again counts.
+long ThreadSwitches(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 // user + system time of another process; negative when it cannot be read.
 double ProcessCpuMs(const char* pid) {
     if (pid == nullptr || *pid == '\0') {
@@ -292,6 +300,11 @@ class Typist {
 
     // The CPU time the typist has used: not the program's.
     double CpuMs() const { return ::CpuMs(cpu_clock_); }
+    // The typist's own thread switches, as of its last key.
+    long Switches() const {
+        std::lock_guard lock(mutex_);
+        return switches_;
+    }
 
   private:
     void Run() {
@@ -315,6 +328,7 @@ class Typist {
             SendKeyEvent(x_server_, window_, XCB_KEY_RELEASE, key, time += 20);
             std::lock_guard lock(mutex_);
             ++typed_;
+            switches_ = ThreadSwitches(RUSAGE_THREAD);
         }
     }
 
@@ -325,6 +339,7 @@ class Typist {
     std::optional<KeyPosition> next_;
     bool overrun_ = false;
     int typed_ = 0;
+    long switches_ = 0;
     bool stop_ = false;
     clockid_t cpu_clock_{};
     std::thread thread_;
@@ -365,6 +380,8 @@ bool RunUntilQuit(QEventLoop& loop, std::chrono::milliseconds limit) {
 struct HumanPace {
     double cpu_per_key = 0;
     double idle_per_key = 0;
+    // Thread switches of the program, which a virtual machine charges dearly for.
+    double switches_per_key = 0;
 };
 
 class KeystrokeBench {
@@ -433,15 +450,21 @@ class KeystrokeBench {
             }
         };
         const auto process_cpu = [&] { return CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs(); };
+        const auto process_switches = [&] {
+            return ThreadSwitches(RUSAGE_SELF) - typist.Switches();
+        };
+        long switches = 0;
         // The CPU time and the wall time of `count` keys.
         const auto type = [&](int count) {
             left = count;
             const int typed_before = typist.Typed();
             const double cpu_start = process_cpu();
+            const long switches_start = process_switches();
             const Clock::time_point start = Clock::now();
             typist.Hand(NextKey().first);
             const bool in_time = RunUntilQuit(loop, kHumanInterval * count * 2);
             const std::pair spent{process_cpu() - cpu_start, Clock::now() - start};
+            switches = process_switches() - switches_start;
             if (!in_time || typist.Overrun()) {
                 std::ostringstream what;
                 what << "the keys at a human pace did not all arrive: " << count - left << " of "
@@ -462,7 +485,8 @@ class KeystrokeBench {
 
         const auto [busy_cpu, busy_span] = type(keystrokes);
         const double idle_per_key = idle_cpu_per_ms * Ms(busy_span) / keystrokes;
-        return {busy_cpu / keystrokes - idle_per_key, idle_per_key};
+        return {busy_cpu / keystrokes - idle_per_key, idle_per_key,
+                static_cast<double>(switches) / keystrokes};
     }
 
   private:
@@ -715,9 +739,10 @@ int main(int argc, char** argv) {
                 const double target = sound ? kHumanCpuTargetSoundOnMs : kHumanCpuTargetSoundOffMs;
                 std::printf(
                     "    sounds %-3s CPU per keystroke %.3f ms   target <= %.1f ms  %s   (idle "
-                    "%.3f ms taken off)\n",
+                    "%.3f ms taken off; %.1f thread switches a key)\n",
                     sound ? "on" : "off", pace.cpu_per_key, target,
-                    pace.cpu_per_key <= target ? "ok" : "MISSED", pace.idle_per_key);
+                    pace.cpu_per_key <= target ? "ok" : "MISSED", pace.idle_per_key,
+                    pace.switches_per_key);
                 std::fflush(stdout);
             }
             return 0;
