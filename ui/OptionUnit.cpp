@@ -80,16 +80,17 @@ void SetFieldText(QLineEdit* field, const QString& text) {
 }  // namespace
 
 TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
-    : QDialog(parent),
-      app_dir_(app_dir),
-      in_force_(
-          ReadOptionSettings(IniFile(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString()))) {
+    : QDialog(parent), app_dir_(app_dir) {
+    const OptionSettings stored =
+        ReadOptionSettings(IniFile(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString()));
+    sound_on_ = stored.sound;
+    comma_on_ = stored.comma;
+    CommaPercent = stored.comma_percents;
     setObjectName(QStringLiteral("OptionForm"));
     setWindowTitle(QStringLiteral("Настройки"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(267, 145);
-    CommaPercent = in_force_.comma_percents;
 }
 
 void TOptionForm::EnsureControls() {
@@ -162,7 +163,7 @@ void TOptionForm::BuildControls() {
                          {cbComma, cbComma->width()},
                          {lblCommaPercents, lblCommaPercents->width()}});
 
-    connect(SoundCheckBox, &QCheckBox::toggled, this, [this](bool on) { in_force_.sound = on; });
+    connect(SoundCheckBox, &QCheckBox::toggled, this, [this](bool on) { sound_on_ = on; });
     connect(cbComma, &QCheckBox::toggled, this, &TOptionForm::cbCommaClick);
     connect(edCommaPercents, &QLineEdit::textChanged, this, &TOptionForm::edCommaPercentsChange);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::close);
@@ -170,14 +171,14 @@ void TOptionForm::BuildControls() {
 }
 
 void TOptionForm::FormCreate() {
-    SoundCheckBox->setChecked(in_force_.sound);
-    cbComma->setChecked(in_force_.comma);
+    SoundCheckBox->setChecked(sound_on_);
+    cbComma->setChecked(comma_on_);
     SetFieldText(edCommaPercents, QString::number(CommaPercent));
     cbCommaClick();
 }
 
 void TOptionForm::cbCommaClick() {
-    in_force_.comma = cbComma->isChecked();
+    comma_on_ = cbComma->isChecked();
     edCommaPercents->setEnabled(cbComma->isChecked());
     lblCommaPercents->setEnabled(cbComma->isChecked());
 }

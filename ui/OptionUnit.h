@@ -9,8 +9,6 @@
 #include <QDialog>
 #include <functional>
 
-#include "core/settings.h"
-
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -31,12 +29,12 @@ class TOptionForm : public QDialog {
     void SetHelpCommand(std::function<void()> command) { help_ = std::move(command); }
 
     // The options in force: as read, then as the controls set them.
-    bool SoundOn() const { return in_force_.sound; }
-    bool CommaOn() const { return in_force_.comma; }
+    bool SoundOn() const { return sound_on_; }
+    bool CommaOn() const { return comma_on_; }
     // Builds the controls unless they are built; showing the dialog builds them first.
     void EnsureControls();
 
-    // The chance in percent that a word is followed by a mark.
+    // The chance in percent that a word is followed by a mark; in force as well.
     int CommaPercent = 30;
     bool PercentChanged = false;
     bool CommaCheckedAtShow = false;
@@ -72,7 +70,8 @@ class TOptionForm : public QDialog {
     void FormHide();
 
     const QString app_dir_;
-    OptionSettings in_force_;
+    bool sound_on_ = true;
+    bool comma_on_ = false;
     std::function<void()> random_words_;
     std::function<void()> help_;
     bool shown_before_ = false;
