@@ -7,11 +7,10 @@ namespace {
 
 // Key by key the window repaints one cell and two labels. Through shared memory each such
 // image costs a completion event from the X server, and with it two more thread wake-ups per
-// key; images this small cost no more through the socket. A variable the user set stands.
+// key; images this small cost no more through the socket. Qt reads the variable once, when the
+// application is made, and only asks whether it is set.
 int& WithSocketImages(int& argc) {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    }
+    qputenv("QT_XCB_NO_MITSHM", "1");
     return argc;
 }
 
