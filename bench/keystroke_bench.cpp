@@ -20,8 +20,9 @@
 //   keystroke_bench [KEYSTROKES]      (default 10000; QT_QPA_PLATFORM chooses the platform)
 //   KALVEXO_BENCH_XSERVER_PID=PID     also reports the X server's CPU time per keystroke
 //
-// A third way, at a human pace (xcb only): 300 keys through the X server, ten a second, sent by
-// a typist thread on an X connection of its own while the window's event loop simply runs, with
+// A third way, at a human pace (xcb only): 300 keys through the X server, ten a second, typed by
+// a thread on an X connection of its own through the server's test extension, as a keyboard
+// would type them (Shift included), while the window's event loop simply runs, with
 // the real sound player, once with the sound option off and once with it on. It reports the CPU
 // time of the whole process per keystroke (the sound player's thread included, the typist's
 // left out) with the idle rate of the same window taken off:
@@ -30,6 +31,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
@@ -84,6 +86,8 @@ constexpr auto kTimeout = std::chrono::milliseconds(1000);
 constexpr auto kHumanInterval = std::chrono::milliseconds(100);
 constexpr auto kHumanHold = std::chrono::milliseconds(40);
 constexpr int kHumanWarmUpKeystrokes = 20;
+// The left Shift key in the US keymap of Xvfb.
+constexpr quint32 kShiftKeyCode = 50;
 constexpr double kHumanCpuTargetSoundOnMs = 0.5;
 constexpr double kHumanCpuTargetSoundOffMs = 0.4;
 
@@ -263,8 +267,7 @@ void SendKeyEvent(xcb_connection_t* x_server, xcb_window_t window, std::uint8_t 
 // handed at the next tick of a human pace and lets it go a little later.
 class Typist {
   public:
-    explicit Typist(xcb_window_t window)
-        : x_server_(xcb_connect(nullptr, nullptr)), window_(window), thread_([this] { Run(); }) {
+    Typist() : x_server_(xcb_connect(nullptr, nullptr)), thread_([this] { Run(); }) {
         pthread_getcpuclockid(thread_.native_handle(), &cpu_clock_);
     }
     ~Typist() {
@@ -309,7 +312,6 @@ class Typist {
   private:
     void Run() {
         Clock::time_point tick = Clock::now();
-        xcb_timestamp_t time = 1'000'000;
         for (;;) {
             KeyPosition key;
             {
@@ -323,17 +325,30 @@ class Typist {
             }
             tick = std::max(tick + kHumanInterval, Clock::now());
             std::this_thread::sleep_until(tick);
-            SendKeyEvent(x_server_, window_, XCB_KEY_PRESS, key, time += 20);
+            if (key.shift) {
+                FakeKey(XCB_KEY_PRESS, kShiftKeyCode);
+            }
+            FakeKey(XCB_KEY_PRESS, key.scan_code);
             std::this_thread::sleep_until(tick + kHumanHold);
-            SendKeyEvent(x_server_, window_, XCB_KEY_RELEASE, key, time += 20);
+            FakeKey(XCB_KEY_RELEASE, key.scan_code);
+            if (key.shift) {
+                FakeKey(XCB_KEY_RELEASE, kShiftKeyCode);
+            }
             std::lock_guard lock(mutex_);
             ++typed_;
             switches_ = ThreadSwitches(RUSAGE_THREAD);
         }
     }
 
+    // A key of the keyboard itself, as the X server's input extension takes it: it goes to the
+    // focused window through the event masks, as a person's key would.
+    void FakeKey(std::uint8_t type, quint32 key_code) {
+        xcb_test_fake_input(x_server_, type, static_cast<std::uint8_t>(key_code), XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+        xcb_flush(x_server_);
+    }
+
     xcb_connection_t* x_server_;
-    xcb_window_t window_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<KeyPosition> next_;
@@ -345,16 +360,18 @@ class Typist {
     std::thread thread_;
 };
 
-// Calls `on_release` for every key release that reaches the watched window.
-class ReleaseWatcher : public QObject {
+// Calls `on_press` for every key press that reaches the watched window, Shift's own left out.
+// The window reads keys on their press, and their releases may never reach it.
+class PressWatcher : public QObject {
   public:
-    explicit ReleaseWatcher(QObject* watched) { watched->installEventFilter(this); }
-    std::function<void()> on_release;
+    explicit PressWatcher(QObject* watched) { watched->installEventFilter(this); }
+    std::function<void()> on_press;
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease && on_release) {
-            on_release();
+        if (event->type() == QEvent::KeyPress && on_press &&
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Shift) {
+            on_press();
         }
         return false;
     }
@@ -436,17 +453,18 @@ class KeystrokeBench {
     // between them; the process CPU time per keystroke, the typist's own left out, less the
     // idle rate.
     HumanPace MeasureHumanPace(int keystrokes) {
-        Typist typist(window_);
-        ReleaseWatcher releases(&form_);
+        Typist typist;
+        PressWatcher presses(&form_);
         QEventLoop loop;
         int left = 0;
-        // The next key is chosen once the window has taken the last one in full, so a phase
-        // ends with no key on its way.
-        releases.on_release = [&] {
+        // The next key is handed over as soon as the window has the last one; the typist presses
+        // it at the next tick. A phase ends a while after its last press, when that key has been
+        // handled, painted and let go, so no key is on its way into the next phase.
+        presses.on_press = [&] {
             if (--left > 0) {
                 typist.Hand(NextKey().first);
             } else {
-                loop.quit();
+                QTimer::singleShot(kHumanInterval, &loop, &QEventLoop::quit);
             }
         };
         const auto process_cpu = [&] { return CpuMs(CLOCK_PROCESS_CPUTIME_ID) - typist.CpuMs(); };
@@ -468,7 +486,7 @@ class KeystrokeBench {
             if (!in_time || typist.Overrun()) {
                 std::ostringstream what;
                 what << "the keys at a human pace did not all arrive: " << count - left << " of "
-                     << count << " let go in the window, " << typist.Typed() - typed_before
+                     << count << " pressed in the window, " << typist.Typed() - typed_before
                      << " typed" << (typist.Overrun() ? ", a key handed over too early" : "");
                 throw std::runtime_error(what.str());
             }
