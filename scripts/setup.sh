@@ -8,7 +8,7 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
 libcanberra-dev libjpeg62-turbo-dev libfontconfig-dev libsqlite3-dev qt6-charts-dev libqt6opengl6-dev \
 clang libclang-rt-14-dev \
-xvfb xauth xdotool x11-utils libx11-dev \
+xvfb xauth xdotool x11-utils libx11-dev libxcb1-dev libxcb-xtest0-dev \
 at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0 \
 weston qt6-wayland dpkg-dev appstream desktop-file-utils \
 fonts-dejavu-core fonts-liberation2 qt6-translations-l10n python3"

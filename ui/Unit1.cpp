@@ -32,6 +32,7 @@
 #include "platform/errorbox.h"
 #include "platform/fixedpitch.h"
 #include "platform/helpviewer.h"
+#include "platform/pressonlykeys.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "ui/AboutUnit.h"
@@ -71,6 +72,8 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
 
     BuildMenu();
     BuildControls();
+    // Keys count on their press; their releases would only cost wake-ups.
+    new PressOnlyKeys(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Types the practice line into the real program with X key events and reads what the window
 shows through the accessibility bus (AT-SPI): the line turning into underscores, the next line
-after the last character, and the keystroke, error and percentage labels.
+after the last character, and the keystroke, error and percentage labels. Then that the window
+takes no key releases from the X server but while Alt is held, and that Alt still opens the menus.
 
 The program runs under an Xvfb of its own with the xcb platform, inside a D-Bus session of its
 own that also carries the accessibility bus. Exits 77 (skipped) when the tools for that are
@@ -241,6 +242,41 @@ def check_typing(window):
     print("ok: after the error the same position is typed and the percentage recomputed")
 
 
+def selected_events(window_id):
+    """The X events that some client has asked for on the window, as xwininfo names them."""
+    out = run_tool(["xwininfo", "-events", "-id", window_id])
+    wanted = out.split("Someone wants these events:", 1)[-1].split("Do not propagate", 1)[0]
+    return wanted.split()
+
+
+def check_key_releases(window_id, process):
+    """Keys count on their press, so the window leaves their releases out at the X server,
+    except while Alt is held: Alt pressed and let go alone still gives the menu bar the
+    keyboard, and Down then opens the first menu."""
+    if "KeyRelease" in selected_events(window_id):
+        raise Failure(f"the window asks for key releases: {selected_events(window_id)}")
+    run_tool(["xdotool", "keydown", "alt"])
+    poll("key releases asked for while Alt is held", lambda: selected_events(window_id),
+         lambda events: "KeyRelease" in events, process)
+    run_tool(["xdotool", "keyup", "alt"])
+    poll("key releases left out again once Alt is let go", lambda: selected_events(window_id),
+         lambda events: "KeyRelease" not in events, process)
+    press(["Down"])
+    poll("the first menu to open after Alt and Down", program_windows,
+         lambda windows: len(windows) == 2, process)
+    press(["Escape", "Escape"])
+    poll("the menu to close after Escape", program_windows, lambda windows: len(windows) == 1,
+         process)
+    print("ok: no key releases asked for but while Alt is held; Alt then Down opens the menu")
+
+
+def program_windows():
+    """The program's windows on the screen (the main window, a menu that is open)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Kalvexo"],
+                           capture_output=True, text=True, timeout=STEP_SECONDS)
+    return found.stdout.split()
+
+
 def require_atspi_for_python():
     try:
         import gi
@@ -275,6 +311,7 @@ def in_session(program):
         window = MainWindow(process)
         window.wait_active()
         check_typing(window)
+        check_key_releases(window_id, process)
         return 0
     except (Failure, GLib.Error) as failure:  # a check failed or the accessibility bus did
         print(f"FAIL: {failure}")
@@ -364,7 +401,7 @@ def run_main(script, checks, tools, name, seconds=TOTAL_SECONDS):
 
 
 def main():
-    run_main(__file__, in_session, ["Xvfb", "xdotool"], "typing")
+    run_main(__file__, in_session, ["Xvfb", "xdotool", "xwininfo"], "typing")
 
 
 if __name__ == "__main__":
