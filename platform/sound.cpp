@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -150,6 +151,10 @@ struct CanberraSoundPlayer::Worker {
     }
 
     void Request(Sound sound) {
+        if (silenced.load(std::memory_order_acquire)) {
+            // Not even a wake-up: the thread would only find it has nothing to play on.
+            return;
+        }
         {
             std::lock_guard lock(mutex);
             pending = sound;
@@ -181,7 +186,7 @@ struct CanberraSoundPlayer::Worker {
 
     // Runs on the worker thread only, which alone touches what follows the mutex's data.
     int PlayNow(Sound sound) {
-        if (given_up) {
+        if (silenced.load(std::memory_order_relaxed)) {
             return given_up_result;
         }
         const bool click = sound == Sound::Click;
@@ -201,8 +206,8 @@ struct CanberraSoundPlayer::Worker {
     }
 
     int GiveUp(int result) {
-        given_up = true;
         given_up_result = result;
+        silenced.store(true, std::memory_order_release);
         return result;
     }
 
@@ -219,9 +224,11 @@ struct CanberraSoundPlayer::Worker {
     int last_result = CA_SUCCESS;
     bool stop = false;
 
+    // Set once, by the worker thread, when there is nothing to play on.
+    std::atomic<bool> silenced{false};
+
     // The worker thread's own.
     std::unique_ptr<SoundSystem> system;
-    bool given_up = false;
     int given_up_result = CA_SUCCESS;
 
     std::thread thread;  // last, so that it starts when everything above is ready

@@ -3,6 +3,7 @@
 #include <canberra.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QByteArray>
 #include <QFile>
@@ -103,6 +104,13 @@ class ScriptedSoundSystem : public SoundSystem {
     const int play_result_;
 };
 
+// How often the threads of this process have been switched out so far.
+long ThreadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 }  // namespace
 
 class SoundTest : public QObject {
@@ -191,6 +199,36 @@ class SoundTest : public QObject {
         player.Play(Sound::Click);
         QVERIFY(player.WaitUntilHandedOver(kHandOverLimit));
         QCOMPARE(calls->plays.load() > plays, asks_again);
+    }
+
+    // Once there is nothing to play on, a sound costs the caller no thread switch: the
+    // player's thread is not woken for it. A woken thread would take at least one switch per
+    // sound (it goes back to waiting), and the caller one more while it waits for the hand-over.
+    void silencedPlayerWakesNoThread() {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+        QVERIFY(WriteWav(dir.filePath("click.wav")));
+        auto calls = std::make_shared<SystemCalls>();
+        CanberraSoundPlayer player(dir.path(), [&] {
+            return std::make_unique<ScriptedSoundSystem>(calls, CA_SUCCESS, CA_ERROR_NOTFOUND);
+        });
+        player.Play(Sound::Click);
+        QVERIFY(player.WaitUntilHandedOver(kHandOverLimit));
+        QCOMPARE(calls->plays.load(), 1);
+
+        constexpr int kSounds = 200;
+        const long before = ThreadSwitches();
+        for (int i = 0; i < kSounds; ++i) {
+            player.Play(Sound::Click);
+            QVERIFY(player.WaitUntilHandedOver(kHandOverLimit));
+        }
+        const long switches = ThreadSwitches() - before;
+        QVERIFY2(switches < kSounds / 10,
+                 qPrintable(QStringLiteral("%1 thread switches for %2 silenced sounds")
+                                .arg(switches)
+                                .arg(kSounds)));
+        QCOMPARE(calls->plays.load(), 1);
+        QVERIFY2(player.LastResult() == CA_ERROR_NOTFOUND, Reason(player.LastResult()));
     }
 
     // Without a sound device the sound system's library writes nothing on the terminal.
