@@ -252,9 +252,14 @@ def selected_events(window_id):
 def check_key_releases(window_id, process):
     """Keys count on their press, so the window leaves their releases out at the X server,
     except while Alt is held: Alt pressed and let go alone still gives the menu bar the
-    keyboard, and Down then opens the first menu."""
-    if "KeyRelease" in selected_events(window_id):
-        raise Failure(f"the window asks for key releases: {selected_events(window_id)}")
+    keyboard, and Down then opens the first menu. The rest of its mask is Qt's own."""
+    events = selected_events(window_id)
+    if "KeyRelease" in events:
+        raise Failure(f"the window asks for key releases: {events}")
+    # Property notes are left out only while a press is handled; after the typing above the
+    # window hears of its state again (minimised, frame) as it did before.
+    if "PropertyChange" not in events:
+        raise Failure(f"the window no longer asks for property changes: {events}")
     run_tool(["xdotool", "keydown", "alt"])
     poll("key releases asked for while Alt is held", lambda: selected_events(window_id),
          lambda events: "KeyRelease" in events, process)
