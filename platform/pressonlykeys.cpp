@@ -79,7 +79,8 @@ bool PressOnlyKeys::eventFilter(QObject*, QEvent* event) {
 
 void PressOnlyKeys::ReadOwnMask() {
     // The X window exists by now, made with Qt's own mask. Qt makes it anew (with that mask)
-    // when it recreates the window, so it is read at every showing.
+    // when it recreates the window, so it is read at every showing; at a showing again (after
+    // a minimise) it is still this class's, with the two kinds of events Qt asks for left out.
     qt_mask_ = 0;
     xcb_connection_t* x_server = XServer();
     window_id_ = static_cast<unsigned>(window_->winId());
@@ -88,8 +89,8 @@ void PressOnlyKeys::ReadOwnMask() {
     if (attributes == nullptr) {
         return;
     }
-    qt_mask_ = attributes->your_event_mask;
-    selected_ = qt_mask_;
+    selected_ = attributes->your_event_mask;
+    qt_mask_ = selected_ | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_PROPERTY_CHANGE;
     std::free(attributes);
     Select(Flush::Now);
 }
