@@ -72,7 +72,8 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
 
     BuildMenu();
     BuildControls();
-    // Keys count on their press; their releases would only cost wake-ups.
+    // Keys count on their press; whatever else the X server would tell of a key (its release,
+    // the note of its time stamp) would only cost wake-ups.
     new PressOnlyKeys(this);
 
     Timer1 = new QTimer(this);
