@@ -32,7 +32,6 @@
 #include "platform/errorbox.h"
 #include "platform/fixedpitch.h"
 #include "platform/helpviewer.h"
-#include "platform/pressonlykeys.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "ui/AboutUnit.h"
@@ -72,9 +71,6 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
 
     BuildMenu();
     BuildControls();
-    // Keys count on their press; whatever else the X server would tell of a key (its release,
-    // the note of its time stamp) would only cost wake-ups.
-    new PressOnlyKeys(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
