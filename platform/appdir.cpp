@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "core/inifile.h"
 #include "core/ioerror.h"
 #include "core/settings.h"
 #include "platform/errorbox.h"
@@ -32,10 +31,20 @@ QString SettingsPathIn(const QString& app_dir) {
     return WritePathIn(app_dir, settings::kFileName);
 }
 
+IniFile SettingsFileIn(const QString& app_dir) {
+    const DataFolders folders = DataFoldersOf(app_dir);
+    std::string path = folders.WritePath(settings::kFileName);
+    std::string shipped = QFile::encodeName(app_dir).toStdString() + settings::kFileName;
+    if (shipped == path) {
+        shipped.clear();
+    }
+    return IniFile(std::move(path), std::move(shipped));
+}
+
 bool WriteSettingsIn(const QString& app_dir, const std::function<void(IniFile&)>& write,
                      QWidget* parent) {
     const QString path = SettingsPathIn(app_dir);
-    IniFile file(QFile::encodeName(path).toStdString());
+    IniFile file = SettingsFileIn(app_dir);
     try {
         write(file);
     } catch (const IoError&) {

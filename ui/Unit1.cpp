@@ -253,7 +253,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ReadUserSection() {
-    const IniFile file(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString());
+    const IniFile file = SettingsFileIn(app_dir_);
     const UserSettings user = ReadUserSettings(file);
     SetLanguageMarks(user.rus ? Language::Russian : Language::English);
     FitToScreen(DesktopRect());
