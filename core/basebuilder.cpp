@@ -139,7 +139,9 @@ std::uint64_t CleanSource(int source, const std::string& source_path, TempFile& 
     progress.Stage({BuildPass::Cleaning, gauge.Percent()});
 
     WordCleaner cleaner(filter);
-    TextLineReader reader(source, source_path);
+    // Every word of a long line counts: the line comes in pieces split between words.
+    TextLineReader reader(source, source_path, kDetectionPrefix, EncodingChoice::Detect,
+                          LongLines::Split);
     const auto let_events_run = [&] { progress.Line({BuildPass::Cleaning, gauge.Percent()}); };
     // Within a line as well, however long it is.
     reader.SetBeforeRead(let_events_run);

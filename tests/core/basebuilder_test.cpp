@@ -191,10 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"FragmentAtTheEndIsDropped", kRus, W("конец пере-"), {W("конец")}},
         TextRow{
             "LongWordKeepsThirtyLetters", kRus, k35Letters + "\r\n", {k35Letters.substr(0, 30)}},
-        TextRow{"LongLineKeeps255Characters", kRus, Repeat(W("абв "), 63) + W("гдежзик дом\r\nкот"),
+        // The 255th character falls inside "гдежзик": the word is read whole all the same.
+        TextRow{"LongLineKeepsEveryWord", kRus, Repeat(W("абв "), 63) + W("гдежзик дом\r\nкот"),
                 [] {
                     std::vector<std::string> w(63, W("абв"));
-                    w.push_back(W("где"));
+                    w.push_back(W("гдежзик"));
+                    w.push_back(W("дом"));
                     w.push_back(W("кот"));
                     return w;
                 }()},
