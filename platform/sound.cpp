@@ -69,7 +69,7 @@ class CanberraSystem final : public SoundSystem {
         }
         ca_context_cancel(context_, kSoundId);
         // The event id names the copy a sound server may keep cached for the next keystroke.
-        return ca_context_play(context_, kSoundId,                   //
+        return ca_context_play(context_, kSoundId,                    //
                                CA_PROP_MEDIA_FILENAME, path.c_str(),  //
                                CA_PROP_EVENT_ID, event,               //
                                CA_PROP_MEDIA_ROLE, "event",           //

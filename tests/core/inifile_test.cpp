@@ -284,8 +284,7 @@ TEST_F(IniFileTest, ShippedFileIsReadUntilTheOwnOneExists) {
     EXPECT_TRUE(Entries(temp_.Path()).empty()) << "reading made the user's file";
 
     file.WriteBool("User", "Rus", false);
-    EXPECT_EQ(ReadAll(path_),
-              "[User]\r\nCodeProcess=3\r\nRus=0\r\n[Options]\r\nSound=0\r\n");
+    EXPECT_EQ(ReadAll(path_), "[User]\r\nCodeProcess=3\r\nRus=0\r\n[Options]\r\nSound=0\r\n");
     EXPECT_EQ(ReadAll(shipped), shipped_text);
 
     // From now on the user's own file holds: a later change of the shipped one is not read.

@@ -67,7 +67,8 @@ class SharedFolderTest : public uitest::MainWindowCase {
     // user has one: the program starts with it, and the user's first file starts from its lines.
     void shippedSettingsHoldUntilTheUsersOwnExist() {
         Destroy();
-        uitest::WriteFile(app_ + "Kalvexo.ini", "[User]\r\nCodeProcess=3\r\n[Options]\r\nSound=0\r\n");
+        uitest::WriteFile(app_ + "Kalvexo.ini",
+                          "[User]\r\nCodeProcess=3\r\n[Options]\r\nSound=0\r\n");
         program_files_ = FilesUnder(app_);
         Make();
         QCOMPARE(int(form_->State().ExerciseCode), 3);
