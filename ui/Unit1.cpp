@@ -464,7 +464,11 @@ class BuildWindow : public BuildProgress {
         QCoreApplication::processEvents();
         since_events_.start();
     }
-    void Notice(const BuildMessage& message) override { ShowBuildMessage(message, main_); }
+    // The build goes on behind the box, so it belongs to the progress window, which stays
+    // above the others.
+    void Notice(const BuildMessage& message) override {
+        ShowBuildMessage(message, form_ ? form_.get() : main_);
+    }
 
   private:
     QWidget* main_;
@@ -511,12 +515,16 @@ void TForm1::mnuLoadFromFileClick() {
             }
         }
     } end{this};
-    // Whatever ends a build early is shown here, with the exercise that ran back on the line.
+    // Whatever ends a build early is shown here, with the exercise that ran back on the line
+    // and the progress window gone, so that it cannot cover the box.
     try {
-        BuildWindow progress(this, Edit1, language);
-        const BuildOutcome outcome = BuildWordBase(
-            state_, language, BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source),
-            progress);
+        BuildOutcome outcome;
+        {
+            BuildWindow progress(this, Edit1, language);
+            outcome = BuildWordBase(
+                state_, language,
+                BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source), progress);
+        }
         if (outcome.status == BuildStatus::Failed) {
             ShowLine();
             ShowBuildMessage(outcome.message, this);

@@ -199,6 +199,25 @@ class BuilderTest : public uitest::MainWindowCase {
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.bak"), QStringList{"первый"});
     }
 
+    // A backup that cannot be made is told while the build goes on: the box comes above the
+    // progress window, which stays on top of the others.
+    void backupFailureIsShownAboveTheProgressWindow() {
+        WriteBase("BaseRus.dat", {"кот"});
+        QVERIFY(QDir(app_ + "Ex").mkpath("BaseRus.bak/inside"));
+        const QString source = app_ + "text.txt";
+        uitest::WriteFile(source, "первый\n");
+        QString title;
+        uitest::AnswerFileDialog(source, &title);
+        uitest::BoxAnswerer boxes;
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        form_->mnuLoadFromFile->trigger();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.front().contains("BaseRus.bak"), qPrintable(boxes.texts.front()));
+        QCOMPARE(boxes.covered_by.front(), QStringList());
+        QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList{"первый"});
+    }
+
     void missingSourceIsReportedWithItsName() {
         const QString source = app_ + "nowhere.txt";
         QString title;
@@ -309,6 +328,7 @@ class BuilderTest : public uitest::MainWindowCase {
         form_->mnuLoadFromFile->trigger();
 
         QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.covered_by.front(), QStringList());
         // The dialog may give the name with its links resolved.
         const QString shown = boxes.texts.front();
         QVERIFY2(shown.startsWith(QString(message).replace("@", source)) ||
