@@ -622,6 +622,10 @@ void TForm1::mnuChooseFontClick() {
         FontDialog1 = new TLineFontDialog(this);
         FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
     }
+    // It opens on the line's face, whoever chose it: the settings or an earlier choice.
+    QFont line_font = Edit1->font();
+    line_font.setFamily(line_face_);
+    FontDialog1->StartFrom(line_font);
     if (!FontDialog1->Execute()) {
         return;
     }
