@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +33,7 @@
 #include "platform/helpviewer.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "platform/textfiledialog.h"
 #include "ui/AboutUnit.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
@@ -483,21 +483,14 @@ class BuildWindow : public BuildProgress {
 
 void TForm1::mnuLoadFromFileClick() {
     const Language language = CurrentLanguage();
-    QFileDialog OpenDialog1(this, ToQ(BaseDialogTitle(language)));
-    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name of a file that does not exist is taken and reported when it fails to open.
-    OpenDialog1.setFileMode(QFileDialog::AnyFile);
-    // Each entry shows its caption; the patterns that match are in its last brackets, hidden.
     // "*.*" would match only names with a dot, so all files are matched by "*".
-    OpenDialog1.setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog1.setNameFilters(
+    const QString chosen = ChooseTextFile(
+        this, ToQ(BaseDialogTitle(language)), QStringLiteral("OpenDialog1"),
         {QStringLiteral("Текстовой файл (*.txt) (*.txt)"), QStringLiteral("Все файлы (*.*) (*)")});
-    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) {
+    if (chosen.isEmpty()) {
         return;
     }
-    const std::string source = QFile::encodeName(OpenDialog1.selectedFiles().front()).toStdString();
+    const std::string source = QFile::encodeName(chosen).toStdString();
 
     building_ = true;
     struct BuildEnd {

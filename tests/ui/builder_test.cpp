@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include <map>
@@ -133,6 +135,12 @@ char* toString(const ExerciseSnapshot& s) {
 
 }  // namespace
 
+// The width a header section needs for its text, as the header itself measures it.
+struct HeaderMeasure : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+constexpr auto kContentsSize = &HeaderMeasure::sectionSizeFromContents;
+
 class BuilderTest : public uitest::MainWindowCase {
     Q_OBJECT
   private slots:
@@ -216,6 +224,42 @@ class BuilderTest : public uitest::MainWindowCase {
         QVERIFY2(boxes.texts.front().contains("BaseRus.bak"), qPrintable(boxes.texts.front()));
         QCOMPARE(boxes.covered_by.front(), QStringList());
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList{"первый"});
+    }
+
+    // The file dialog is wide enough for its Russian column headers and a typical book's name,
+    // and still wholly on a screen of 800 x 600.
+    void fileDialogFitsItsRussianTexts() {
+        const QString name = QStringLiteral("Толстой Л. Н. — Война и мир, том 1.txt");
+        uitest::WriteFile(app_ + name, "слово\n");
+        QStringList cut;
+        QRect frame;
+        uitest::WithFileDialog([&](QFileDialog* dialog) {
+            dialog->setDirectory(app_);
+            auto* view = dialog->findChild<QTreeView*>();
+            QTest::qWait(200);  // the folder is read by a thread of the dialog's
+            frame = dialog->frameGeometry();
+            if (!view || !view->isVisible()) {
+                cut << "no list of files with columns";
+            } else {
+                QHeaderView* header = view->header();
+                for (int i = 0; i < header->count(); ++i) {
+                    if (!header->isSectionHidden(i) &&
+                        header->sectionSize(i) < (header->*kContentsSize)(i).width()) {
+                        cut << header->model()->headerData(i, Qt::Horizontal).toString();
+                    }
+                }
+                const int needed =
+                    view->fontMetrics().horizontalAdvance(name) + view->iconSize().width() + 24;
+                if (header->sectionSize(0) < needed) {
+                    cut << name;
+                }
+            }
+            dialog->reject();
+        });
+        form_->mnuLoadFromFile->trigger();
+        QCOMPARE(cut, QStringList());
+        QVERIFY2(QRect(0, 0, 800, 600).contains(QRect(QPoint(0, 0), frame.size())),
+                 qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
     }
 
     void missingSourceIsReportedWithItsName() {
