@@ -268,7 +268,8 @@ class BuilderTest : public uitest::MainWindowCase {
         uitest::AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes;
         form_->mnuLoadFromFile->trigger();
-        QCOMPARE(boxes.texts, QStringList{"Ошибка открытия файла:\n" + source});
+        QCOMPARE(boxes.texts, QStringList{"Ошибка открытия файла:\n" + source +
+                                          "\nНет такого файла или каталога"});
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
         QVERIFY(!QFile::exists(app_ + "Ex/BaseRus.dat"));
     }
@@ -524,7 +525,13 @@ class BuilderTest : public uitest::MainWindowCase {
         uitest::AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes({QMessageBox::Ok});
         form_->mnuLoadFromFile->trigger();
-        QCOMPARE(boxes.texts, QStringList{"Не удалось удалить файл!"});
+        // The text, the word list's name and the reason, a line each.
+        QCOMPARE(boxes.texts.size(), 1);
+        const QStringList lines = boxes.texts.front().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Не удалось удалить файл!"));
+        QVERIFY2(lines[1].startsWith(app_ + "Ex/kalvexo-words-"), qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("Файл подменён другим"));
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::NoIcon});
         QCOMPARE(boxes.button_counts, QList<int>{1});
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList({"дом", "кот"}));
