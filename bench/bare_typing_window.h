@@ -17,6 +17,7 @@
 
 #include <array>
 
+#include "bench/bare_line.h"
 #include "core/catalogue.h"
 #include "core/charline.h"
 #include "core/keylayout.h"
@@ -34,18 +35,7 @@ class BareTypingWindow : public QMainWindow {
         auto* client = new QWidget(this);
         client->setFixedSize(1016, 88);
         setCentralWidget(client);
-        line = new QLineEdit(client);
-        line->setGeometry(0, 16, 1016, 29);
-        line->setFrame(false);
-        line->setEnabled(false);
-        QFont mono(QStringLiteral("Monospace"));
-        mono.setStyleHint(QFont::TypeWriter);
-        mono.setFixedPitch(true);
-        mono.setPointSize(16);
-        line->setFont(mono);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x65, 0x65, 0x65));
-        line->setPalette(palette);
+        line = MakeBareLine(client, 1016);
         for (int i = 0; i < 4; ++i) {
             labels[i] = new QLabel(client);
             labels[i]->setGeometry(8 + 176 * i, 64, 170, 16);
