@@ -6,6 +6,7 @@
 #include "core/ioerror.h"
 #include "core/settings.h"
 #include "platform/errorbox.h"
+#include "platform/text.h"
 
 QString AppDir() {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
@@ -47,8 +48,11 @@ bool WriteSettingsIn(const QString& app_dir, const std::function<void(IniFile&)>
     IniFile file = SettingsFileIn(app_dir);
     try {
         write(file);
-    } catch (const IoError&) {
-        ShowErrorBox(QStringLiteral("Unable to write to ") + path + QStringLiteral("."), parent);
+    } catch (const IoError& error) {
+        // The reason on a line of its own, in Russian.
+        ShowErrorBox(QStringLiteral("Unable to write to ") + path + QStringLiteral(".\n") +
+                         ToQ(error.Reason()),
+                     parent);
         return false;
     }
     return true;

@@ -28,6 +28,6 @@ QString SettingsPathIn(const QString& app_dir);
 // That file, read from the program's folder until the user's own exists.
 IniFile SettingsFileIn(const QString& app_dir);
 // Writes into the settings file with `write`. When the file cannot be written the error box
-// says "Unable to write to" the file, and the result is false.
+// says "Unable to write to" the file, with the reason on the next line, and the result is false.
 bool WriteSettingsIn(const QString& app_dir, const std::function<void(IniFile&)>& write,
                      QWidget* parent);

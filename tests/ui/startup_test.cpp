@@ -165,7 +165,8 @@ class StartupTest : public uitest::MainWindowCase {
         QVERIFY(QDir(app_).removeRecursively());
         BoxAnswerer boxes;
         QVERIFY(!form_->close());
-        QCOMPARE(boxes.texts, QStringList{"Unable to write to " + app_ + "Kalvexo.ini."});
+        QCOMPARE(boxes.texts, QStringList{"Unable to write to " + app_ +
+                                          "Kalvexo.ini.\nНет такого файла или каталога"});
         QVERIFY(form_->isVisible());
     }
 
