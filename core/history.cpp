@@ -1,5 +1,6 @@
 #include "core/history.h"
 
+#include <sqlite3.h>
 #include <time.h>
 
 #include <algorithm>
@@ -10,14 +11,6 @@
 #include "core/charline.h"
 #include "core/cp1251.h"
 #include "core/ioerror.h"
-#include "core/sqlitelib.h"
-
-namespace {
-
-// The loaded library; set by History::Open, the only way to a History.
-const SqliteLibrary* sqlite = nullptr;
-
-}  // namespace
 
 // ---- One line's counts ----
 
@@ -264,7 +257,7 @@ HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
     switch (code & 0xFF) {
         case SQLITE_CANTOPEN:
             error.fault = HistoryFault::CannotOpen;
-            if (const int errnum = db ? sqlite->sqlite3_system_errno(db) : 0; errnum != 0) {
+            if (const int errnum = db ? sqlite3_system_errno(db) : 0; errnum != 0) {
                 error.reason = SystemReason(errnum);
                 return error;
             }
@@ -291,7 +284,7 @@ HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
             break;
         case SQLITE_IOERR:
             error.fault = HistoryFault::Other;
-            if (const int errnum = db ? sqlite->sqlite3_system_errno(db) : 0; errnum != 0) {
+            if (const int errnum = db ? sqlite3_system_errno(db) : 0; errnum != 0) {
                 error.reason = SystemReason(errnum);
                 return error;
             }
@@ -299,7 +292,7 @@ HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
             break;
         default:
             error.fault = HistoryFault::Other;
-            error.reason = db ? sqlite->sqlite3_errmsg(db) : sqlite->sqlite3_errstr(code);
+            error.reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
             return error;
     }
     error.reason = cp1251::FromUtf8(reason);
@@ -334,18 +327,18 @@ static_assert(std::size(kMigrations) == History::kSchemaVersion);
 class Statement {
   public:
     Statement() = default;
-    ~Statement() { sqlite->sqlite3_finalize(stmt_); }
+    ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     int Prepare(sqlite3* db, const char* sql) {
-        return sqlite->sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
     }
     sqlite3_stmt* operator*() const { return stmt_; }
     // Makes the statement ready for the next run.
     sqlite3_stmt* Fresh() const {
-        sqlite->sqlite3_reset(stmt_);
-        sqlite->sqlite3_clear_bindings(stmt_);
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
         return stmt_;
     }
 
@@ -360,10 +353,10 @@ struct History::Db {
     sqlite3* db = nullptr;
     Statement insert_line, insert_char, insert_miss, add_day;
     // The connection closes once the statements, destroyed after this body, are finalized.
-    ~Db() { sqlite->sqlite3_close_v2(db); }
+    ~Db() { sqlite3_close_v2(db); }
     HistoryError Error(int code) const { return ErrorFrom(db, code, path); }
     int Exec(const char* sql) const {
-        return sqlite->sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     }
 };
 
@@ -374,7 +367,7 @@ namespace {
 
 // Brings the file to the current schema inside one write transaction.
 int Migrate(sqlite3* db, int& too_new) {
-    int rc = sqlite->sqlite3_exec(
+    int rc = sqlite3_exec(
         db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL);", nullptr,
         nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -382,17 +375,17 @@ int Migrate(sqlite3* db, int& too_new) {
     }
     int version = 0;
     sqlite3_stmt* stmt = nullptr;
-    rc = sqlite->sqlite3_prepare_v2(db, "SELECT MAX(version) FROM schema_version;", -1, &stmt,
+    rc = sqlite3_prepare_v2(db, "SELECT MAX(version) FROM schema_version;", -1, &stmt,
                                     nullptr);
     if (rc != SQLITE_OK) {
         return rc;
     }
-    rc = sqlite->sqlite3_step(stmt);
+    rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
-        version = sqlite->sqlite3_column_int(stmt, 0);
+        version = sqlite3_column_int(stmt, 0);
         rc = SQLITE_OK;
     }
-    sqlite->sqlite3_finalize(stmt);
+    sqlite3_finalize(stmt);
     if (rc != SQLITE_OK) {
         return rc;
     }
@@ -401,7 +394,7 @@ int Migrate(sqlite3* db, int& too_new) {
         return SQLITE_OK;
     }
     for (int v = version; v < History::kSchemaVersion; ++v) {
-        rc = sqlite->sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             return rc;
         }
@@ -409,7 +402,7 @@ int Migrate(sqlite3* db, int& too_new) {
     if (version != History::kSchemaVersion) {
         const std::string set = "DELETE FROM schema_version; INSERT INTO schema_version VALUES(" +
                                 std::to_string(History::kSchemaVersion) + ");";
-        rc = sqlite->sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr);
     }
     return rc;
 }
@@ -417,23 +410,16 @@ int Migrate(sqlite3* db, int& too_new) {
 }  // namespace
 
 History::Opened History::Open(const std::string& path) {
-    std::string reason;
-    sqlite = LoadSqlite(reason);
-    if (!sqlite) {
-        return {nullptr, HistoryError{HistoryFault::CannotOpen, path,
-                                      cp1251::FromUtf8("Не удалось загрузить библиотеку SQLite: ") +
-                                          reason}};
-    }
     auto db = std::make_unique<Db>();
     db->path = path;
-    int rc = sqlite->sqlite3_open_v2(
+    int rc = sqlite3_open_v2(
         path.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
         nullptr);
     if (rc != SQLITE_OK) {
         return {nullptr, db->Error(rc)};
     }
-    sqlite->sqlite3_extended_result_codes(db->db, 1);
-    if (sqlite->sqlite3_db_readonly(db->db, "main") == 1) {
+    sqlite3_extended_result_codes(db->db, 1);
+    if (sqlite3_db_readonly(db->db, "main") == 1) {
         return {nullptr, db->Error(SQLITE_READONLY)};
     }
     // One copy of the program at a time: the file stays locked while it is open, and a second
@@ -486,7 +472,7 @@ History::Opened History::Open(const std::string& path) {
 namespace {
 
 int StepDone(sqlite3_stmt* stmt) {
-    const int rc = sqlite->sqlite3_step(stmt);
+    const int rc = sqlite3_step(stmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -505,47 +491,47 @@ std::optional<HistoryError> History::Record(const LineTally& line) {
     const int language = LanguageNumber(line.lang);
     if (rc == SQLITE_OK) {
         sqlite3_stmt* s = db_->insert_line.Fresh();
-        sqlite->sqlite3_bind_int64(s, 1, line.when);
-        sqlite->sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite->sqlite3_bind_int(s, 3, language);
-        sqlite->sqlite3_bind_int(s, 4, line.exercise);
-        sqlite->sqlite3_bind_int64(s, 5, line.keystrokes);
-        sqlite->sqlite3_bind_int64(s, 6, line.errors);
-        sqlite->sqlite3_bind_double(s, 7, line.Seconds());
-        sqlite->sqlite3_bind_int(s, 8, line.ending == LineTally::End::Finished);
+        sqlite3_bind_int64(s, 1, line.when);
+        sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 3, language);
+        sqlite3_bind_int(s, 4, line.exercise);
+        sqlite3_bind_int64(s, 5, line.keystrokes);
+        sqlite3_bind_int64(s, 6, line.errors);
+        sqlite3_bind_double(s, 7, line.Seconds());
+        sqlite3_bind_int(s, 8, line.ending == LineTally::End::Finished);
         rc = StepDone(s);
     }
-    const sqlite3_int64 id = sqlite->sqlite3_last_insert_rowid(db_->db);
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db_->db);
     for (int c = 0; c < 256 && rc == SQLITE_OK; ++c) {
         if (line.asked[c] == 0) {
             continue;
         }
         sqlite3_stmt* s = db_->insert_char.Fresh();
-        sqlite->sqlite3_bind_int64(s, 1, id);
-        sqlite->sqlite3_bind_int(s, 2, language);
-        sqlite->sqlite3_bind_int(s, 3, c);
-        sqlite->sqlite3_bind_int64(s, 4, line.asked[c]);
-        sqlite->sqlite3_bind_int64(s, 5, line.missed[c]);
+        sqlite3_bind_int64(s, 1, id);
+        sqlite3_bind_int(s, 2, language);
+        sqlite3_bind_int(s, 3, c);
+        sqlite3_bind_int64(s, 4, line.asked[c]);
+        sqlite3_bind_int64(s, 5, line.missed[c]);
         rc = StepDone(s);
     }
     for (auto it = line.instead.begin(); it != line.instead.end() && rc == SQLITE_OK; ++it) {
         sqlite3_stmt* s = db_->insert_miss.Fresh();
-        sqlite->sqlite3_bind_int64(s, 1, id);
-        sqlite->sqlite3_bind_int(s, 2, it->first >> 8);
-        sqlite->sqlite3_bind_int(s, 3, it->first & 0xFF);
-        sqlite->sqlite3_bind_int64(s, 4, it->second);
+        sqlite3_bind_int64(s, 1, id);
+        sqlite3_bind_int(s, 2, it->first >> 8);
+        sqlite3_bind_int(s, 3, it->first & 0xFF);
+        sqlite3_bind_int64(s, 4, it->second);
         rc = StepDone(s);
     }
     if (rc == SQLITE_OK) {
         DayTotals totals;
         AddToDay(totals, line);
         sqlite3_stmt* s = db_->add_day.Fresh();
-        sqlite->sqlite3_bind_int(s, 1, language);
-        sqlite->sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite->sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(totals.keystrokes));
-        sqlite->sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(totals.errors));
-        sqlite->sqlite3_bind_double(s, 5, totals.seconds);
-        sqlite->sqlite3_bind_double(s, 6, totals.best_speed);
+        sqlite3_bind_int(s, 1, language);
+        sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(totals.keystrokes));
+        sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(totals.errors));
+        sqlite3_bind_double(s, 5, totals.seconds);
+        sqlite3_bind_double(s, 6, totals.best_speed);
         rc = StepDone(s);
     }
     if (rc == SQLITE_OK) {
@@ -567,15 +553,15 @@ std::optional<HistoryError> History::Days(Language language, std::vector<DayTota
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    sqlite->sqlite3_bind_int(*q, 1, LanguageNumber(language));
+    sqlite3_bind_int(*q, 1, LanguageNumber(language));
     out.clear();
-    while ((rc = sqlite->sqlite3_step(*q)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
         DayTotals day;
-        day.day = reinterpret_cast<const char*>(sqlite->sqlite3_column_text(*q, 0));
-        day.keystrokes = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 1));
-        day.errors = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 2));
-        day.seconds = sqlite->sqlite3_column_double(*q, 3);
-        day.best_speed = sqlite->sqlite3_column_double(*q, 4);
+        day.day = reinterpret_cast<const char*>(sqlite3_column_text(*q, 0));
+        day.keystrokes = static_cast<std::uint64_t>(sqlite3_column_int64(*q, 1));
+        day.errors = static_cast<std::uint64_t>(sqlite3_column_int64(*q, 2));
+        day.seconds = sqlite3_column_double(*q, 3);
+        day.best_speed = sqlite3_column_double(*q, 4);
         out.push_back(std::move(day));
     }
     return rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
@@ -590,12 +576,12 @@ std::optional<HistoryError> History::RecentKeys(Language language, std::uint32_t
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    sqlite->sqlite3_bind_int(*lines, 1, LanguageNumber(language));
+    sqlite3_bind_int(*lines, 1, LanguageNumber(language));
     std::vector<sqlite3_int64> ids;
     std::uint64_t taken = 0;
-    while (taken < keystrokes && (rc = sqlite->sqlite3_step(*lines)) == SQLITE_ROW) {
-        ids.push_back(sqlite->sqlite3_column_int64(*lines, 0));
-        out.push_back({static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*lines, 1)), {}});
+    while (taken < keystrokes && (rc = sqlite3_step(*lines)) == SQLITE_ROW) {
+        ids.push_back(sqlite3_column_int64(*lines, 0));
+        out.push_back({static_cast<std::uint32_t>(sqlite3_column_int64(*lines, 1)), {}});
         taken += out.back().keystrokes;
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
@@ -611,10 +597,10 @@ std::optional<HistoryError> History::RecentKeys(Language language, std::uint32_t
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    sqlite->sqlite3_bind_int64(*chars, 1, ids.back());
+    sqlite3_bind_int64(*chars, 1, ids.back());
     std::size_t at = 0;
-    while ((rc = sqlite->sqlite3_step(*chars)) == SQLITE_ROW) {
-        const sqlite3_int64 id = sqlite->sqlite3_column_int64(*chars, 0);
+    while ((rc = sqlite3_step(*chars)) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(*chars, 0);
         while (at < ids.size() && ids[at] > id) {
             ++at;
         }
@@ -622,9 +608,9 @@ std::optional<HistoryError> History::RecentKeys(Language language, std::uint32_t
             continue;  // a line of the other language
         }
         out[at].chars.push_back(
-            {static_cast<std::uint8_t>(sqlite->sqlite3_column_int(*chars, 1)),
-             {static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*chars, 2)),
-              static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*chars, 3))}});
+            {static_cast<std::uint8_t>(sqlite3_column_int(*chars, 1)),
+             {static_cast<std::uint32_t>(sqlite3_column_int64(*chars, 2)),
+              static_cast<std::uint32_t>(sqlite3_column_int64(*chars, 3))}});
     }
     return rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
 }
@@ -644,14 +630,14 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
             continue;
         }
         sqlite3_stmt* s = q.Fresh();
-        sqlite->sqlite3_bind_int(s, 1, LanguageNumber(language));
-        sqlite->sqlite3_bind_int(s, 2, c);
+        sqlite3_bind_int(s, 1, LanguageNumber(language));
+        sqlite3_bind_int(s, 2, c);
         std::vector<CharCounts> newest_first;
         std::uint32_t asked = 0;
-        while (asked < LetterHistory::kWindow && (rc = sqlite->sqlite3_step(s)) == SQLITE_ROW) {
+        while (asked < LetterHistory::kWindow && (rc = sqlite3_step(s)) == SQLITE_ROW) {
             newest_first.push_back(
-                {static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(s, 0)),
-                 static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(s, 1))});
+                {static_cast<std::uint32_t>(sqlite3_column_int64(s, 0)),
+                 static_cast<std::uint32_t>(sqlite3_column_int64(s, 1))});
             asked += newest_first.back().asked;
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -665,7 +651,7 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
 }
 
 std::optional<HistoryError> History::Checkpoint() {
-    const int rc = sqlite->sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+    const int rc = sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
                                                      nullptr, nullptr);
     return rc == SQLITE_OK ? std::nullopt : std::optional(db_->Error(rc));
 }

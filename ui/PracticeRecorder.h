@@ -2,8 +2,8 @@
 // The main window's link to the practice history: counts each compared keystroke in memory,
 // hands a line to the history's writer thread when it ends, and keeps the letter counts the
 // "hard letters" lines draw by. The file is opened when it is first needed (the end of the first
-// line, the hard letters, the progress window), so a run that records nothing never loads the
-// database. A failing history file is reported once; the program then goes on without a history.
+// line, the hard letters, the progress window), so a run that records nothing never makes the
+// file. A failing history file is reported once; the program then goes on without a history.
 
 #include <QString>
 
