@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""How the practice history of the real program survives the ends of a run.
+
+- Kills at random moments while lines are typed (SIGKILL, nothing runs after it): after each
+  restart Kalvexo.sqlite alone, without its -wal, holds every line finished more than 100 ms
+  before the kill, no line that was not typed, and no -wal larger than 4 MB is ever left.
+  KALVEXO_E2E_KILLS sets the number of kills (default 15; 100 for the full run).
+- SIGTERM, SIGHUP and SIGINT, and the X server going away, end the run in order: the line
+  being typed is recorded and the log folded into the file, and Kalvexo.ini is not written.
+
+Runs under the D-Bus session that typing_test.py sets up, on displays of its own; exits 77
+(skipped) when the tools are missing.
+"""
+
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import subprocess
+import tempfile
+import threading
+import time
+
+import startup_test
+import typing_test as e2e
+
+KILLS = int(os.environ.get("KALVEXO_E2E_KILLS", "15"))
+TOTAL_SECONDS = 60 + 8 * KILLS
+MARGIN_SECONDS = 0.1
+MAX_LOG_BYTES = 4 * 1024 * 1024
+INI = b"[User]\r\nRus=1\r\nCodeProcess=0\r\n"
+
+
+class Program(startup_test.Program):
+    """A copy of the program in a folder of its own that can be started again there."""
+
+    def __init__(self, installed, ini):
+        super().__init__(installed, ini)
+        self.db = os.path.join(self.folder, "Kalvexo.sqlite")
+
+    def restart(self, display=None):
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if display:
+            env["DISPLAY"] = display
+        self.process = subprocess.Popen([self.path], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def focus(self, display=None):
+        env = dict(os.environ, DISPLAY=display) if display else None
+        window_id = e2e.poll("the main window",
+                             lambda: find_window(env), bool, self.process, seconds=30)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id], env=env,
+                       capture_output=True, timeout=e2e.STEP_SECONDS)
+
+    def file_alone(self, sql):
+        """The answer of `sql` from Kalvexo.sqlite as it lies on the disk, its log left aside."""
+        if not os.path.exists(self.db):
+            return None
+        copy = os.path.join(self.folder, "copy.sqlite")
+        shutil.copyfile(self.db, copy)
+        try:
+            with sqlite3.connect(copy) as db:
+                return db.execute(sql).fetchone()
+        except sqlite3.Error as error:
+            return f"unreadable: {error}"
+        finally:
+            os.remove(copy)
+
+    def log_size(self):
+        try:
+            return os.path.getsize(self.db + "-wal")
+        except FileNotFoundError:
+            return 0
+
+
+def find_window(env):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{e2e.WINDOW_TITLE}$"],
+                           capture_output=True, text=True, timeout=e2e.STEP_SECONDS, env=env)
+    return found.stdout.split()[0] if found.stdout.strip() else None
+
+
+def type_lines(window, killed, finished):
+    """Types the lines on show one after the other until the program is killed; appends the
+    moment each line's last key was sent to `finished`."""
+    previous = None
+    while not killed.is_set():
+        try:
+            line = window.line()
+        except Exception:  # the program went away under the accessibility call
+            return
+        if line == previous or "_" in line or not line.strip():
+            time.sleep(0.02)
+            continue
+        result = subprocess.run(["xdotool", "key", "--delay", "15"] + e2e.keys_for(line),
+                                capture_output=True, timeout=30)
+        if result.returncode != 0 or killed.is_set():
+            return
+        finished.append(time.monotonic())
+        previous = line
+
+
+def check_kills(installed):
+    program = Program(installed, INI)
+    rng = random.Random(int(os.environ.get("KALVEXO_E2E_SEED", time.time())))
+    must_hold = 0  # lines finished more than MARGIN_SECONDS before a kill, over all runs
+    typed = 0  # every line finished (the last key sent), over all runs
+    try:
+        for kill in range(KILLS + 1):
+            program.restart()
+            program.focus()
+            # The start-up folds a killed run's log into the file: it alone has every line.
+            e2e.poll(f"Kalvexo.sqlite alone to hold the {must_hold} lines finished before "
+                     f"kill {kill}",
+                     lambda: program.file_alone("SELECT COUNT(*) FROM lines WHERE finished"),
+                     lambda row: must_hold == 0 or (isinstance(row, tuple) and row[0] >= must_hold),
+                     program.process, seconds=30)
+            row = program.file_alone("SELECT COUNT(*) FROM lines WHERE finished")
+            held = row[0] if isinstance(row, tuple) else 0
+            if held > typed:
+                raise e2e.Failure(f"the file holds {held} lines, only {typed} were typed")
+            if kill == KILLS:
+                break
+            window = program.main_window()
+            window.wait_active()
+            killed = threading.Event()
+            finished = []
+            typist = threading.Thread(target=type_lines, args=(window, killed, finished))
+            typist.start()
+            time.sleep(rng.uniform(0.5, 4.0))
+            program.process.kill()
+            moment = time.monotonic()
+            killed.set()
+            program.process.wait()
+            typist.join()
+            typed += len(finished)
+            must_hold += sum(1 for t in finished if t < moment - MARGIN_SECONDS)
+            if program.log_size() > MAX_LOG_BYTES:
+                raise e2e.Failure(f"kill {kill + 1} left a log of {program.log_size()} bytes")
+        print(f"ok: {KILLS} kills, {typed} lines typed, {must_hold} finished before a kill "
+              f"all in Kalvexo.sqlite alone after the restarts")
+    except e2e.Failure as failure:
+        raise e2e.Failure(f"{failure}\nprogram output:\n{program.output()}")
+    finally:
+        program.close()
+
+
+def unfinished_line(program):
+    return program.file_alone("SELECT keystrokes, errors, finished FROM lines ORDER BY id DESC")
+
+
+def check_orderly_end(installed, how):
+    """Five wrong keys of a line, then the end by `how`: the line is in the file alone and the
+    settings file is as it was."""
+    program = Program(installed, INI)
+    xvfb = None
+    try:
+        display = None
+        if how == "X server gone":
+            xvfb, display = e2e.start_xvfb()
+        program.restart(display)
+        program.focus(display)
+        env = dict(os.environ, DISPLAY=display) if display else None
+        time.sleep(0.3)  # the window takes the focus
+        subprocess.run(["xdotool", "key", "--delay", "30"] + [e2e.WRONG_KEY] * 5, env=env,
+                       capture_output=True, timeout=e2e.STEP_SECONDS)
+        time.sleep(0.3)
+        if xvfb is not None:
+            xvfb.kill()
+            xvfb.wait()
+            xvfb = None
+        else:
+            program.process.send_signal(how)
+        code = program.wait_end()
+        if how != "X server gone" and code != 0:
+            raise e2e.Failure(f"{how}: the program ended with {code}, not 0")
+        if program.log_size() != 0:
+            raise e2e.Failure(f"{how}: a log of {program.log_size()} bytes was left")
+        line = unfinished_line(program)
+        if line != (5, 5, 0):
+            raise e2e.Failure(f"{how}: the file holds {line!r}, not the unfinished line of 5 keys")
+        if program.ini_bytes() != INI:
+            raise e2e.Failure(f"{how}: Kalvexo.ini was written: {program.ini_bytes()!r}")
+        name = how if isinstance(how, str) else signal.Signals(how).name
+        print(f"ok: {name} records the unfinished line and leaves Kalvexo.ini alone")
+    except e2e.Failure as failure:
+        raise e2e.Failure(f"{failure}\nprogram output:\n{program.output()}")
+    finally:
+        if xvfb is not None:
+            xvfb.kill()
+            xvfb.wait()
+        program.close()
+
+
+def checks(installed):
+    def body():
+        for how in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, "X server gone"):
+            check_orderly_end(installed, how)
+        check_kills(installed)
+
+    return startup_test.on_own_display(body)
+
+
+if __name__ == "__main__":
+    e2e.run_main(__file__, checks, ["Xvfb", "xdotool"], "history ends", TOTAL_SECONDS)
