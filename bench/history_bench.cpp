@@ -52,6 +52,13 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// CPU time of this thread: what the work itself costs, without the waits of a busy machine.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const std::size_t at =
@@ -137,13 +144,16 @@ int main(int argc, char** argv) {
     History& history = *opened.history;
 
     std::vector<double> writes;
+    std::vector<double> write_cpu;
     std::vector<double> frames;
     std::vector<double> folds;
     for (int i = 0; i < kWrites; ++i) {
         const LineTally line = MakeLine(random, now, Language::English);
         const int before = history.LogFrames();
         const auto begin = Clock::now();
+        const double cpu_begin = ThreadCpuMs();
         auto error = history.Record(line);
+        write_cpu.push_back(ThreadCpuMs() - cpu_begin);
         writes.push_back(Ms(Clock::now() - begin));
         frames.push_back(history.LogFrames() - before);
         if (!error && history.LogFrames() >= History::kCheckpointFrames) {
@@ -171,6 +181,13 @@ int main(int argc, char** argv) {
         "line-end write: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 <= %.1f ms: %s)\n",
         Percentile(writes, 0.5), write_p99, Percentile(writes, 1.0), kWriteP99TargetMs,
         Verdict(write_p99 <= kWriteP99TargetMs));
+    std::printf("line-end write, CPU time of the thread: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                Percentile(write_cpu, 0.5), Percentile(write_cpu, 0.99),
+                Percentile(write_cpu, 1.0));
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0) {
+        std::printf("load average while measuring: %.1f\n", load[0]);
+    }
     if (!folds.empty()) {
         std::printf(
             "fold of the log after a line (%zu times in %d lines): median %.1f ms, max "

@@ -37,6 +37,9 @@ class Program(startup_test.Program):
 
     def __init__(self, installed, ini):
         super().__init__(installed, ini)
+        # Started by restart() on the display each case wants, not here.
+        self.process.kill()
+        self.process.wait()
         self.db = os.path.join(self.folder, "Kalvexo.sqlite")
 
     def restart(self, display=None):
@@ -158,10 +161,15 @@ def check_orderly_end(installed, how):
         display = None
         if how == "X server gone":
             xvfb, display = e2e.start_xvfb()
+            # Another test's server may have held the number a moment ago: wait until this one
+            # answers.
+            e2e.poll(f"the X server {display}", lambda: subprocess.run(
+                ["xdpyinfo", "-display", display], capture_output=True).returncode == 0, bool,
+                     xvfb)
         program.restart(display)
         program.focus(display)
         env = dict(os.environ, DISPLAY=display) if display else None
-        time.sleep(0.3)  # the window takes the focus
+        program.main_window().wait_active()
         subprocess.run(["xdotool", "key", "--delay", "30"] + [e2e.WRONG_KEY] * 5, env=env,
                        capture_output=True, timeout=e2e.STEP_SECONDS)
         time.sleep(0.3)
@@ -202,4 +210,5 @@ def checks(installed):
 
 
 if __name__ == "__main__":
-    e2e.run_main(__file__, checks, ["Xvfb", "xdotool"], "history ends", TOTAL_SECONDS)
+    e2e.run_main(__file__, checks, ["Xvfb", "xdotool", "xdpyinfo"], "history ends",
+                 TOTAL_SECONDS)
