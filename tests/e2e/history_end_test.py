@@ -83,9 +83,10 @@ def find_window(env):
     return found.stdout.split()[0] if found.stdout.strip() else None
 
 
-def type_lines(window, killed, finished):
+def type_lines(window, killed, started, finished):
     """Types the lines on show one after the other until the program is killed; appends the
-    moment each line's last key was sent to `finished`."""
+    moment each line's typing began to `started` and the moment its last key was sent to
+    `finished`."""
     previous = None
     while not killed.is_set():
         try:
@@ -95,6 +96,7 @@ def type_lines(window, killed, finished):
         if line == previous or "_" in line or not line.strip():
             time.sleep(0.02)
             continue
+        started.append(time.monotonic())
         result = subprocess.run(["xdotool", "key", "--delay", "15"] + e2e.keys_for(line),
                                 capture_output=True, timeout=30)
         if result.returncode != 0 or killed.is_set():
@@ -107,7 +109,7 @@ def check_kills(installed):
     program = Program(installed, INI)
     rng = random.Random(int(os.environ.get("KALVEXO_E2E_SEED", time.time())))
     must_hold = 0  # lines finished more than MARGIN_SECONDS before a kill, over all runs
-    typed = 0  # every line finished (the last key sent), over all runs
+    typed = 0  # every line whose typing began, over all runs: at most these are recorded
     try:
         for kill in range(KILLS + 1):
             program.restart()
@@ -121,14 +123,15 @@ def check_kills(installed):
             row = program.file_alone("SELECT COUNT(*) FROM lines WHERE finished")
             held = row[0] if isinstance(row, tuple) else 0
             if held > typed:
-                raise e2e.Failure(f"the file holds {held} lines, only {typed} were typed")
+                raise e2e.Failure(f"the file holds {held} lines, only {typed} were begun")
             if kill == KILLS:
                 break
             window = program.main_window()
             window.wait_active()
             killed = threading.Event()
+            started = []
             finished = []
-            typist = threading.Thread(target=type_lines, args=(window, killed, finished))
+            typist = threading.Thread(target=type_lines, args=(window, killed, started, finished))
             typist.start()
             time.sleep(rng.uniform(0.5, 4.0))
             program.process.kill()
@@ -136,11 +139,11 @@ def check_kills(installed):
             killed.set()
             program.process.wait()
             typist.join()
-            typed += len(finished)
+            typed += len(started)
             must_hold += sum(1 for t in finished if t < moment - MARGIN_SECONDS)
             if program.log_size() > MAX_LOG_BYTES:
                 raise e2e.Failure(f"kill {kill + 1} left a log of {program.log_size()} bytes")
-        print(f"ok: {KILLS} kills, {typed} lines typed, {must_hold} finished before a kill "
+        print(f"ok: {KILLS} kills, {typed} lines begun, {must_hold} finished before a kill "
               f"all in Kalvexo.sqlite alone after the restarts")
     except e2e.Failure as failure:
         raise e2e.Failure(f"{failure}\nprogram output:\n{program.output()}")
@@ -174,7 +177,8 @@ def check_orderly_end(installed, how):
                        capture_output=True, timeout=e2e.STEP_SECONDS)
         time.sleep(0.3)
         if xvfb is not None:
-            xvfb.kill()
+            # Ended as a server that is shut down, so that it takes its socket along.
+            xvfb.terminate()
             xvfb.wait()
             xvfb = None
         else:

@@ -2,6 +2,7 @@
 // "hard letters" exercise, the progress window and a history file that fails.
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -498,6 +499,40 @@ class HistoryTest : public uitest::MainWindowCase {
         const auto days = RecordedDays(Language::Russian);
         QCOMPARE(days.size(), std::size_t(1));
         QCOMPARE(days[0].keystrokes, typed);
+    }
+
+    // A failure while another window is modal waits for it to close instead of opening over it.
+    void failureBoxWaitsForTheModalWindowToClose() {
+        BoxAnswerer boxes;
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        HistoryWriter* writer = form_->Recorder().Writer();
+        QVERIFY(!writer->RunAndWait([](History& history) {
+            history.LimitPages(1);
+            return std::optional<HistoryError>();
+        }));
+        QDialog other(form_);
+        int boxes_while_open = -1;
+        QTimer::singleShot(0, this, [&] {
+            // Lines of every small letter: more than the file's last page holds.
+            for (int i = 0; i < 200; ++i) {
+                LineTally line = Line(Language::Russian, std::time(nullptr), 0xE0, 1, 1);
+                for (int c = 0xE1; c <= 0xFF; ++c) {
+                    line.Add(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c), c);
+                }
+                writer->Write(line);
+            }
+            writer->Drain();
+            QTest::qWait(300);
+            boxes_while_open = boxes.texts.size();
+            other.accept();
+        });
+        other.exec();
+        QCOMPARE(boxes_while_open, 0);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("не осталось свободного места")),
+                 qPrintable(boxes.texts[0]));
     }
 
     // A folder with a Russian name reads right in the history's box.
