@@ -55,6 +55,7 @@ class Program(startup_test.Program):
                              lambda: find_window(env), bool, self.process, seconds=30)
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], env=env,
                        capture_output=True, timeout=e2e.STEP_SECONDS)
+        return window_id
 
     def file_alone(self, sql):
         """The answer of `sql` from Kalvexo.sqlite as it lies on the disk, its log left aside."""
@@ -81,6 +82,16 @@ def find_window(env):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{e2e.WINDOW_TITLE}$"],
                            capture_output=True, text=True, timeout=e2e.STEP_SECONDS, env=env)
     return found.stdout.split()[0] if found.stdout.strip() else None
+
+
+def accessible_window(program):
+    """The main window over the accessibility bus, which a loaded machine may keep waiting."""
+    for attempt in range(3):
+        try:
+            return program.main_window()
+        except e2e.Failure:
+            if attempt == 2 or program.process.poll() is not None:
+                raise
 
 
 def type_lines(window, killed, started, finished):
@@ -126,7 +137,9 @@ def check_kills(installed):
                 raise e2e.Failure(f"the file holds {held} lines, only {typed} were begun")
             if kill == KILLS:
                 break
-            window = program.main_window()
+            if kill % 10 == 0:
+                print(f"kill {kill}: {held} lines in the file alone")
+            window = accessible_window(program)
             window.wait_active()
             killed = threading.Event()
             started = []
@@ -170,9 +183,12 @@ def check_orderly_end(installed, how):
                 ["xdpyinfo", "-display", display], capture_output=True).returncode == 0, bool,
                      xvfb)
         program.restart(display)
-        program.focus(display)
+        window_id = program.focus(display)
         env = dict(os.environ, DISPLAY=display) if display else None
-        program.main_window().wait_active()
+        e2e.poll("the keyboard focus on the window", lambda: subprocess.run(
+            ["xdotool", "getwindowfocus"], env=env, capture_output=True,
+            text=True).stdout.strip(), lambda focus: focus == window_id, program.process)
+        time.sleep(0.5)  # the window takes the focus in
         subprocess.run(["xdotool", "key", "--delay", "30"] + [e2e.WRONG_KEY] * 5, env=env,
                        capture_output=True, timeout=e2e.STEP_SECONDS)
         time.sleep(0.3)
