@@ -233,7 +233,9 @@ class History {
     // Counts per character of the newest lines in `language` holding `keystrokes` keystrokes.
     std::optional<HistoryError> RecentKeys(Language language, std::uint32_t keystrokes,
                                            std::vector<LineKeys>& out);
-    // The letters of `letters` over their last LetterHistory::kWindow appearances.
+    // The letters of `letters` over their last LetterHistory::kWindow appearances, line by
+    // line over the newest thousand lines or so; a letter rarer than that goes on with whole
+    // days, each day one entry of the window.
     std::optional<HistoryError> RecentLetters(Language language, const CharClass& letters,
                                               LetterHistory& out);
 
