@@ -84,14 +84,32 @@ def find_window(env):
     return found.stdout.split()[0] if found.stdout.strip() else None
 
 
+class Window(e2e.MainWindow):
+    """The main window over the accessibility bus, among the killed runs' windows: those stay
+    on the bus for a while and answer nothing, so each is asked briefly and passed over."""
+
+    def find_frame(self):
+        from gi.repository import GLib
+
+        desktop = self.atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            try:
+                app = desktop.get_child_at_index(i)
+                if app is None or app.get_process_id() != self.process.pid:
+                    continue
+                for j in range(app.get_child_count()):
+                    frame = app.get_child_at_index(j)
+                    if (frame is not None and frame.get_name() == e2e.WINDOW_TITLE
+                            and frame.get_role() == self.atspi.Role.FRAME):
+                        return frame
+            except GLib.Error:
+                continue
+        return None
+
+
 def accessible_window(program):
-    """The main window over the accessibility bus, which a loaded machine may keep waiting."""
-    for attempt in range(3):
-        try:
-            return program.main_window()
-        except e2e.Failure:
-            if attempt == 2 or program.process.poll() is not None:
-                raise
+    program.atspi.set_timeout(1000, -1)
+    return Window(program.process)
 
 
 def type_lines(window, killed, started, finished):
