@@ -92,7 +92,8 @@ class Window(e2e.MainWindow):
         from gi.repository import GLib
 
         desktop = self.atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
+        # The newest run registered last.
+        for i in reversed(range(desktop.get_child_count())):
             try:
                 app = desktop.get_child_at_index(i)
                 if app is None or app.get_process_id() != self.process.pid:
@@ -109,7 +110,12 @@ class Window(e2e.MainWindow):
 
 def accessible_window(program):
     program.atspi.set_timeout(1000, -1)
-    return Window(program.process)
+    for attempt in range(3):
+        try:
+            return Window(program.process)
+        except e2e.Failure:
+            if attempt == 2 or program.process.poll() is not None:
+                raise
 
 
 def type_lines(window, killed, started, finished):
