@@ -14,10 +14,12 @@ Runs under the D-Bus session that typing_test.py sets up, on displays of its own
 
 import os
 import random
+import json
 import shutil
 import signal
 import sqlite3
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -26,6 +28,8 @@ import startup_test
 import typing_test as e2e
 
 KILLS = int(os.environ.get("KALVEXO_E2E_KILLS", "15"))
+SERIES_KILLS = 20
+SERIES = "KALVEXO_E2E_KILL_SERIES"  # set in the session that runs one series
 TOTAL_SECONDS = 60 + 8 * KILLS
 MARGIN_SECONDS = 0.1
 MAX_LOG_BYTES = 4 * 1024 * 1024
@@ -140,52 +144,104 @@ def type_lines(window, killed, started, finished):
         previous = line
 
 
-def check_kills(installed):
-    program = Program(installed, INI)
-    rng = random.Random(int(os.environ.get("KALVEXO_E2E_SEED", time.time())))
-    must_hold = 0  # lines finished more than MARGIN_SECONDS before a kill, over all runs
-    typed = 0  # every line whose typing began, over all runs: at most these are recorded
-    try:
-        for kill in range(KILLS + 1):
-            program.restart()
-            program.focus()
-            # The start-up folds a killed run's log into the file: it alone has every line.
-            e2e.poll(f"Kalvexo.sqlite alone to hold the {must_hold} lines finished before "
-                     f"kill {kill}",
-                     lambda: program.file_alone("SELECT COUNT(*) FROM lines WHERE finished"),
-                     lambda row: must_hold == 0 or (isinstance(row, tuple) and row[0] >= must_hold),
-                     program.process, seconds=30)
-            row = program.file_alone("SELECT COUNT(*) FROM lines WHERE finished")
-            held = row[0] if isinstance(row, tuple) else 0
-            if held > typed:
-                raise e2e.Failure(f"the file holds {held} lines, only {typed} were begun")
-            if kill == KILLS:
-                break
-            if kill % 10 == 0:
-                print(f"kill {kill}: {held} lines in the file alone")
-            window = accessible_window(program)
-            window.wait_active()
-            killed = threading.Event()
-            started = []
-            finished = []
-            typist = threading.Thread(target=type_lines, args=(window, killed, started, finished))
-            typist.start()
-            time.sleep(rng.uniform(0.5, 4.0))
+def kill_series(program, kills, state):
+    """`kills` kills of the program in its folder, each followed by the restart's check;
+    `state` carries the counts from series to series."""
+    rng = random.Random(state["seed"])
+    for kill in range(kills + 1):
+        program.restart()
+        program.focus()
+        must_hold = state["must_hold"]
+        # The start-up folds a killed run's log into the file: it alone has every line.
+        e2e.poll(f"Kalvexo.sqlite alone to hold the {must_hold} lines finished before the kills",
+                 lambda: program.file_alone("SELECT COUNT(*) FROM lines WHERE finished"),
+                 lambda row: must_hold == 0 or (isinstance(row, tuple) and row[0] >= must_hold),
+                 program.process, seconds=30)
+        row = program.file_alone("SELECT COUNT(*) FROM lines WHERE finished")
+        held = row[0] if isinstance(row, tuple) else 0
+        if held > state["typed"]:
+            raise e2e.Failure(f"the file holds {held} lines, only {state['typed']} were begun")
+        if kill == kills:
             program.process.kill()
-            moment = time.monotonic()
-            killed.set()
             program.process.wait()
-            typist.join()
-            typed += len(started)
-            must_hold += sum(1 for t in finished if t < moment - MARGIN_SECONDS)
-            if program.log_size() > MAX_LOG_BYTES:
-                raise e2e.Failure(f"kill {kill + 1} left a log of {program.log_size()} bytes")
-        print(f"ok: {KILLS} kills, {typed} lines begun, {must_hold} finished before a kill "
-              f"all in Kalvexo.sqlite alone after the restarts")
+            break
+        window = accessible_window(program)
+        window.wait_active()
+        killed = threading.Event()
+        started = []
+        finished = []
+        typist = threading.Thread(target=type_lines, args=(window, killed, started, finished))
+        typist.start()
+        time.sleep(rng.uniform(0.5, 4.0))
+        program.process.kill()
+        moment = time.monotonic()
+        killed.set()
+        program.process.wait()
+        typist.join()
+        state["kills"] += 1
+        state["typed"] += len(started)
+        state["must_hold"] += sum(1 for t in finished if t < moment - MARGIN_SECONDS)
+        if program.log_size() > MAX_LOG_BYTES:
+            raise e2e.Failure(f"kill {state['kills']} left a log of {program.log_size()} bytes")
+    print(f"kills so far {state['kills']}: {held} lines in the file alone")
+
+
+def check_kills(installed):
+    """The kills in series of SERIES_KILLS, each series in a D-Bus session of its own (and so
+    with an accessibility bus of its own): the killed runs' windows stay on a bus for a while,
+    and a few dozen of them keep it from answering."""
+    program = Program(installed, INI)
+    state_file = os.path.join(program.folder, "kills.json")
+    state = {"folder": program.folder, "kills": 0, "typed": 0, "must_hold": 0,
+             "seed": int(os.environ.get("KALVEXO_E2E_SEED", time.time()))}
+    try:
+        while state["kills"] < KILLS:
+            state["series"] = min(SERIES_KILLS, KILLS - state["kills"])
+            state["seed"] += 1
+            with open(state_file, "w") as f:
+                json.dump(state, f)
+            env = dict(os.environ, **{SERIES: state_file})
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            env.pop("AT_SPI_BUS_ADDRESS", None)
+            result = subprocess.run(
+                ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), installed],
+                env=env, capture_output=True, text=True, timeout=60 + 10 * state["series"])
+            with open(state_file) as f:
+                state = json.load(f)
+            if result.returncode != 0:
+                lines = [line for line in result.stdout.splitlines() if "dbus-daemon" not in line]
+                raise e2e.Failure("a series of kills failed:\n" + "\n".join(lines))
+        print(f"ok: {state['kills']} kills, {state['typed']} lines begun, {state['must_hold']} "
+              f"finished before a kill all in Kalvexo.sqlite alone after the restarts")
+    finally:
+        program.close()
+
+
+def run_series(installed):
+    """One series of kills, in a session of its own, on the folder the state file names."""
+    state_file = os.environ[SERIES]
+    with open(state_file) as f:
+        state = json.load(f)
+    program = Program.__new__(Program)
+    program.folder = state["folder"]
+    program.path = os.path.join(program.folder, "Kalvexo")
+    program.ini = os.path.join(program.folder, "Kalvexo.ini")
+    program.db = os.path.join(program.folder, "Kalvexo.sqlite")
+    program.log = tempfile.TemporaryFile(mode="w+")
+    from gi.repository import Atspi
+
+    program.atspi = Atspi
+    try:
+        kill_series(program, state["series"], state)
     except e2e.Failure as failure:
         raise e2e.Failure(f"{failure}\nprogram output:\n{program.output()}")
     finally:
-        program.close()
+        with open(state_file, "w") as f:
+            json.dump(state, f)
+        if program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        program.log.close()
 
 
 def unfinished_line(program):
@@ -245,6 +301,9 @@ def check_orderly_end(installed, how):
 
 
 def checks(installed):
+    if os.environ.get(SERIES):
+        return startup_test.on_own_display(lambda: run_series(installed))
+
     def body():
         for how in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, "X server gone"):
             check_orderly_end(installed, how)
