@@ -144,13 +144,36 @@ def type_lines(window, killed, started, finished):
         previous = line
 
 
+def wait_for_display(display=None):
+    display = display or os.environ["DISPLAY"]
+    deadline = time.monotonic() + e2e.STEP_SECONDS
+    while subprocess.run(["xdpyinfo", "-display", display], capture_output=True).returncode != 0:
+        if time.monotonic() > deadline:
+            raise e2e.Failure(f"the X server {display} does not answer")
+        time.sleep(0.1)
+
+
+def start_on_display(program):
+    """Starts the program and gives it the focus. A start that could not reach the X server (on
+    a machine where other tests start and stop servers) is tried once more."""
+    for attempt in range(2):
+        wait_for_display()
+        program.restart()
+        try:
+            program.focus()
+            return
+        except e2e.Failure:
+            if attempt == 1 or program.process.poll() is None:
+                raise
+            time.sleep(1)
+
+
 def kill_series(program, kills, state):
     """`kills` kills of the program in its folder, each followed by the restart's check;
     `state` carries the counts from series to series."""
     rng = random.Random(state["seed"])
     for kill in range(kills + 1):
-        program.restart()
-        program.focus()
+        start_on_display(program)
         must_hold = state["must_hold"]
         # The start-up folds a killed run's log into the file: it alone has every line.
         e2e.poll(f"Kalvexo.sqlite alone to hold the {must_hold} lines finished before the kills",
