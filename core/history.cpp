@@ -1,6 +1,10 @@
 #include "core/history.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <time.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,14 +14,6 @@
 #include "core/charline.h"
 #include "core/cp1251.h"
 #include "core/ioerror.h"
-#include "core/sqlitelib.h"
-
-namespace {
-
-// The loaded library; set by History::Open, the only way to a History.
-const SqliteLibrary* sqlite = nullptr;
-
-}  // namespace
 
 // ---- One line's counts ----
 
@@ -46,10 +42,60 @@ void LineTally::Add(std::uint8_t expected, std::optional<std::uint8_t> typed, do
 
 // ---- Texts ----
 
-std::string HistoryErrorText(const HistoryError& error) {
-    const std::string br = "\n\r";
-    return cp1251::FromUtf8("Не удалось вести историю занятий в файле") + br + error.path + br +
-           error.reason + br + cp1251::FromUtf8("До конца работы программы история не ведётся.");
+namespace {
+
+// The history's texts, in the order of HistoryText.
+constexpr const char* kTexts[] = {
+    "Не удалось записать историю занятий в файл",  // FailedHead
+    "Набранные строки сохранены в памяти и будут записаны, как только это станет возможно.",
+    "До конца работы программы история не ведётся.",  // HistoryOffTail
+    "Файл истории занятий повреждён:",                // DamagedHead
+    "Отложить его в сторону (он будет переименован) и начать новую историю? "
+    "Строки, набранные в этот раз, будут записаны в новую. "
+    "При отмене программа работает без истории.",                                 // DamagedQuestion
+    "Не удалось открыть или создать файл.",                                       // CannotOpen
+    "Файл занят другой программой или другой запущенной копией этой программы.",  // Locked
+    "Нет права записи в файл.",                                                   // ReadOnly
+    "Это не база данных.",                                                        // NotADatabase
+    "Нарушена структура базы данных.",                                            // Malformed
+    "В базе данных нет таблиц истории или они изменены.",                         // TablesMissing
+    "Журнал изменений рядом с ним (-wal) относится к другой копии файла.",        // ForeignLog
+    "На диске не осталось свободного места.",                                     // Full
+    "Файл записан более новой версией программы (версия схемы ",                  // TooNew
+    "Это база данных другой программы; файл оставлен без изменений.",             // Foreign
+    "Ошибка ввода/вывода.",                                                       // InputOutput
+    "Ошибка SQLite: ",                                                            // OtherPrefix
+};
+static_assert(std::size(kTexts) == static_cast<std::size_t>(HistoryText::OtherPrefix) + 1);
+
+// A reason as a sentence: the system's reasons come without a full stop.
+std::string Sentence(std::string text) {
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') {
+        text += '.';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string HistoryTextOf(HistoryText text) {
+    return cp1251::FromUtf8(kTexts[static_cast<std::size_t>(text)]);
+}
+
+bool KeepsLinesAfter(HistoryFault fault) {
+    return fault != HistoryFault::TooNew && fault != HistoryFault::Foreign &&
+           fault != HistoryFault::Corrupt;
+}
+
+HistoryBox HistoryErrorBox(const HistoryError& error) {
+    return {HistoryTextOf(HistoryText::FailedHead), error.path, Sentence(error.reason),
+            HistoryTextOf(KeepsLinesAfter(error.fault) ? HistoryText::LinesKeptTail
+                                                       : HistoryText::HistoryOffTail)};
+}
+
+HistoryBox HistoryDamagedBox(const HistoryError& error) {
+    return {HistoryTextOf(HistoryText::DamagedHead), error.path, Sentence(error.reason),
+            HistoryTextOf(HistoryText::DamagedQuestion)};
 }
 
 // ---- Days ----
@@ -257,95 +303,161 @@ void MakeWeightedCharLine(PracticeState& state, const std::array<std::uint32_t, 
 
 namespace {
 
-HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
-    HistoryError error;
-    error.path = path;
-    const char* reason = nullptr;
-    switch (code & 0xFF) {
-        case SQLITE_CANTOPEN:
-            error.fault = HistoryFault::CannotOpen;
-            if (const int errnum = db ? sqlite->sqlite3_system_errno(db) : 0; errnum != 0) {
-                error.reason = SystemReason(errnum);
-                return error;
-            }
-            reason = "Не удалось открыть или создать файл";
-            break;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            error.fault = HistoryFault::Locked;
-            reason = "Файл занят другой запущенной копией программы";
-            break;
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-            error.fault = HistoryFault::ReadOnly;
-            reason = "Нет права записи в файл";
-            break;
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            error.fault = HistoryFault::Corrupt;
-            reason = "Файл повреждён или не является базой данных";
-            break;
-        case SQLITE_FULL:
-            error.fault = HistoryFault::Full;
-            reason = "На диске не осталось свободного места";
-            break;
-        case SQLITE_IOERR:
-            error.fault = HistoryFault::Other;
-            if (const int errnum = db ? sqlite->sqlite3_system_errno(db) : 0; errnum != 0) {
-                error.reason = SystemReason(errnum);
-                return error;
-            }
-            reason = "Ошибка ввода/вывода";
-            break;
-        default:
-            error.fault = HistoryFault::Other;
-            error.reason = db ? sqlite->sqlite3_errmsg(db) : sqlite->sqlite3_errstr(code);
-            return error;
-    }
-    error.reason = cp1251::FromUtf8(reason);
-    return error;
+HistoryError Failure(HistoryFault fault, const std::string& path, std::string reason) {
+    return {fault, path, std::move(reason)};
 }
 
-// The schema, step by step: step i brings a file of version i to version i + 1.
-const char* const kMigrations[] = {
-    // 0 -> 1: the lines and their characters.
-    "CREATE TABLE lines(id INTEGER PRIMARY KEY, ended INTEGER NOT NULL, day TEXT NOT NULL,"
-    " language INTEGER NOT NULL, exercise INTEGER NOT NULL, keystrokes INTEGER NOT NULL,"
-    " errors INTEGER NOT NULL, seconds REAL NOT NULL, finished INTEGER NOT NULL);"
-    "CREATE TABLE line_chars(line_id INTEGER NOT NULL, language INTEGER NOT NULL,"
-    " code INTEGER NOT NULL, asked INTEGER NOT NULL, missed INTEGER NOT NULL,"
-    " PRIMARY KEY(line_id, code)) WITHOUT ROWID;"
-    "CREATE TABLE line_misses(line_id INTEGER NOT NULL, code INTEGER NOT NULL,"
-    " typed INTEGER NOT NULL, count INTEGER NOT NULL, PRIMARY KEY(line_id, code, typed))"
-    " WITHOUT ROWID;",
-    // 1 -> 2: day totals kept as lines are written, and indexes for the recent counts, so
-    // that a long history opens quickly.
+HistoryError Failure(HistoryFault fault, const std::string& path, HistoryText text) {
+    return {fault, path, HistoryTextOf(text)};
+}
+
+// The failure of an SQLite call, read at once: a later call (a rollback) resets the message.
+HistoryError ErrorFrom(sqlite3* db, int code, const std::string& path) {
+    const int errnum = db ? sqlite3_system_errno(db) : 0;
+    switch (code & 0xFF) {
+        case SQLITE_CANTOPEN:
+            return errnum != 0 ? Failure(HistoryFault::CannotOpen, path, SystemReason(errnum))
+                               : Failure(HistoryFault::CannotOpen, path, HistoryText::CannotOpen);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Failure(HistoryFault::Locked, path, HistoryText::Locked);
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return Failure(HistoryFault::ReadOnly, path, HistoryText::ReadOnly);
+        case SQLITE_NOTADB:
+            return Failure(HistoryFault::Corrupt, path, HistoryText::NotADatabase);
+        case SQLITE_CORRUPT:
+            return Failure(HistoryFault::Corrupt, path, HistoryText::Malformed);
+        case SQLITE_ERROR:
+            // The program's statements are fixed: an error in one means the file's tables are
+            // not the ones it made.
+            return Failure(HistoryFault::Corrupt, path, HistoryText::TablesMissing);
+        case SQLITE_FULL:
+            return Failure(HistoryFault::Full, path, HistoryText::Full);
+        case SQLITE_IOERR:
+            if (errnum == ENOSPC || errnum == EDQUOT) {
+                return Failure(HistoryFault::Full, path, HistoryText::Full);
+            }
+            return errnum != 0 ? Failure(HistoryFault::Other, path, SystemReason(errnum))
+                               : Failure(HistoryFault::Other, path, HistoryText::InputOutput);
+        default:
+            return Failure(HistoryFault::Other, path,
+                           HistoryTextOf(HistoryText::OtherPrefix) +
+                               (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+    }
+}
+
+// ---- Packed counts ----
+
+void PutNumber(std::string& out, std::uint64_t n) {
+    while (n >= 0x80) {
+        out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<char>(n));
+}
+
+// Reads one number; false at the end of the bytes or in a broken number.
+bool TakeNumber(const unsigned char*& at, const unsigned char* end, std::uint64_t& n) {
+    n = 0;
+    for (int shift = 0; at < end && shift < 64; shift += 7) {
+        const unsigned char byte = *at++;
+        n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A line's counts per character: code, asked, missed for each character asked.
+std::string PackChars(const LineTally& line) {
+    std::string out;
+    for (int c = 0; c < 256; ++c) {
+        if (line.asked[c] != 0) {
+            out.push_back(static_cast<char>(c));
+            PutNumber(out, line.asked[c]);
+            PutNumber(out, line.missed[c]);
+        }
+    }
+    return out;
+}
+
+// What was typed instead: expected, typed, count.
+std::string PackMisses(const std::map<std::uint16_t, std::uint32_t>& instead) {
+    std::string out;
+    for (const auto& [pair, count] : instead) {
+        out.push_back(static_cast<char>(pair >> 8));
+        out.push_back(static_cast<char>(pair & 0xFF));
+        PutNumber(out, count);
+    }
+    return out;
+}
+
+// Calls `each(code, counts)` for every character of packed counts; false when they are broken.
+template <class Each>
+bool UnpackChars(const void* data, int size, Each each) {
+    const auto* at = static_cast<const unsigned char*>(data);
+    const unsigned char* end = at + std::max(size, 0);
+    while (at < end) {
+        const std::uint8_t code = *at++;
+        std::uint64_t asked = 0;
+        std::uint64_t missed = 0;
+        if (!TakeNumber(at, end, asked) || !TakeNumber(at, end, missed)) {
+            return false;
+        }
+        each(code,
+             CharCounts{static_cast<std::uint32_t>(asked), static_cast<std::uint32_t>(missed)});
+    }
+    return true;
+}
+
+// ---- Schema ----
+
+// Version 1 of the schema, for the migration of files made by the first versions.
+constexpr char kVersionOneToTwo[] =
     "CREATE TABLE days(language INTEGER NOT NULL, day TEXT NOT NULL,"
     " keystrokes INTEGER NOT NULL, errors INTEGER NOT NULL, seconds REAL NOT NULL,"
     " best_speed REAL NOT NULL, PRIMARY KEY(language, day)) WITHOUT ROWID;"
     "INSERT INTO days SELECT language, day, SUM(keystrokes), SUM(errors), SUM(seconds),"
     " MAX(CASE WHEN finished AND seconds > 0 THEN (keystrokes - errors) * 60.0 / seconds"
-    " ELSE 0 END) FROM lines GROUP BY language, day;"
-    "CREATE INDEX lines_by_language ON lines(language, id);"
-    "CREATE INDEX chars_by_code ON line_chars(language, code, line_id);",
-};
-static_assert(std::size(kMigrations) == History::kSchemaVersion);
+    " ELSE 0 END) FROM lines GROUP BY language, day;";
+
+// The tables of the current version, other than the days (which version 2 has already).
+constexpr char kLinesTables[] =
+    "CREATE TABLE meta(stamp INTEGER NOT NULL, previous INTEGER NOT NULL);"
+    "INSERT INTO meta VALUES(random(), 0);"
+    "CREATE TABLE lines(language INTEGER NOT NULL, id INTEGER NOT NULL, ended INTEGER NOT NULL,"
+    " day TEXT NOT NULL, exercise INTEGER NOT NULL, keystrokes INTEGER NOT NULL,"
+    " errors INTEGER NOT NULL, seconds REAL NOT NULL, finished INTEGER NOT NULL,"
+    " chars BLOB NOT NULL, misses BLOB NOT NULL, stamp INTEGER NOT NULL,"
+    " PRIMARY KEY(language, id)) WITHOUT ROWID;"
+    "CREATE TABLE day_chars(language INTEGER NOT NULL, day TEXT NOT NULL, code INTEGER NOT NULL,"
+    " asked INTEGER NOT NULL, missed INTEGER NOT NULL, PRIMARY KEY(language, day, code))"
+    " WITHOUT ROWID;";
+
+constexpr char kDaysTable[] =
+    "CREATE TABLE days(language INTEGER NOT NULL, day TEXT NOT NULL,"
+    " keystrokes INTEGER NOT NULL, errors INTEGER NOT NULL, seconds REAL NOT NULL,"
+    " best_speed REAL NOT NULL, PRIMARY KEY(language, day)) WITHOUT ROWID;";
 
 class Statement {
   public:
     Statement() = default;
-    ~Statement() { sqlite->sqlite3_finalize(stmt_); }
+    ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     int Prepare(sqlite3* db, const char* sql) {
-        return sqlite->sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
     }
     sqlite3_stmt* operator*() const { return stmt_; }
     // Makes the statement ready for the next run.
     sqlite3_stmt* Fresh() const {
-        sqlite->sqlite3_reset(stmt_);
-        sqlite->sqlite3_clear_bindings(stmt_);
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
         return stmt_;
     }
 
@@ -353,122 +465,418 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+int StepDone(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The first column of the first row of `sql` as a number; `found` tells whether there was one.
+int QueryNumber(sqlite3* db, const char* sql, sqlite3_int64& value, bool* found = nullptr) {
+    Statement q;
+    int rc = q.Prepare(db, sql);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    rc = sqlite3_step(*q);
+    if (found) {
+        *found = rc == SQLITE_ROW;
+    }
+    if (rc == SQLITE_ROW) {
+        value = sqlite3_column_int64(*q, 0);
+        return SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool HasTable(sqlite3* db, const char* name) {
+    Statement q;
+    if (q.Prepare(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?;") !=
+        SQLITE_OK) {
+        return false;
+    }
+    sqlite3_bind_text(*q, 1, name, -1, SQLITE_STATIC);
+    return sqlite3_step(*q) == SQLITE_ROW;
+}
+
+int LanguageNumber(Language language) {
+    return language == Language::Russian ? 0 : 1;
+}
+
+int Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Version 2 kept a row per character of each line; version 3 packs them into the line's own
+// row and adds the totals per day and character.
+int MigrateTwoToThree(sqlite3* db) {
+    int rc = Exec(db,
+                  "DROP INDEX IF EXISTS lines_by_language; DROP INDEX IF EXISTS chars_by_code;"
+                  "ALTER TABLE lines RENAME TO old_lines;");
+    if (rc == SQLITE_OK) {
+        rc = Exec(db, kLinesTables);
+    }
+    if (rc == SQLITE_OK) {
+        rc = Exec(db,
+                  "INSERT INTO day_chars SELECT l.language, l.day, c.code, SUM(c.asked),"
+                  " SUM(c.missed) FROM line_chars c JOIN old_lines l ON l.id = c.line_id"
+                  " GROUP BY l.language, l.day, c.code;");
+    }
+    Statement lines, chars, misses, insert;
+    if (rc == SQLITE_OK) {
+        rc = lines.Prepare(db,
+                           "SELECT id, ended, day, language, exercise, keystrokes, errors, seconds,"
+                           " finished FROM old_lines ORDER BY id;");
+    }
+    if (rc == SQLITE_OK) {
+        rc = chars.Prepare(db,
+                           "SELECT line_id, code, asked, missed FROM line_chars ORDER BY line_id;");
+    }
+    if (rc == SQLITE_OK) {
+        rc = misses.Prepare(
+            db, "SELECT line_id, code, typed, count FROM line_misses ORDER BY line_id;");
+    }
+    if (rc == SQLITE_OK) {
+        rc = insert.Prepare(db,
+                            "INSERT INTO lines VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                            " (SELECT stamp FROM meta));");
+    }
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    // The three tables are read side by side, each in the order of the lines.
+    int chars_rc = sqlite3_step(*chars);
+    int misses_rc = sqlite3_step(*misses);
+    while ((rc = sqlite3_step(*lines)) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(*lines, 0);
+        LineTally packed;
+        while (chars_rc == SQLITE_ROW && sqlite3_column_int64(*chars, 0) <= id) {
+            if (sqlite3_column_int64(*chars, 0) == id) {
+                const int code = sqlite3_column_int(*chars, 1) & 0xFF;
+                packed.asked[code] = static_cast<std::uint32_t>(sqlite3_column_int64(*chars, 2));
+                packed.missed[code] = static_cast<std::uint32_t>(sqlite3_column_int64(*chars, 3));
+            }
+            chars_rc = sqlite3_step(*chars);
+        }
+        while (misses_rc == SQLITE_ROW && sqlite3_column_int64(*misses, 0) <= id) {
+            if (sqlite3_column_int64(*misses, 0) == id) {
+                packed.instead[static_cast<std::uint16_t>(
+                    (sqlite3_column_int(*misses, 1) & 0xFF) << 8 |
+                    (sqlite3_column_int(*misses, 2) & 0xFF))] =
+                    static_cast<std::uint32_t>(sqlite3_column_int64(*misses, 3));
+            }
+            misses_rc = sqlite3_step(*misses);
+        }
+        const std::string chars_blob = PackChars(packed);
+        const std::string misses_blob = PackMisses(packed.instead);
+        sqlite3_stmt* s = insert.Fresh();
+        sqlite3_bind_int(s, 1, sqlite3_column_int(*lines, 3));
+        sqlite3_bind_int64(s, 2, id);
+        sqlite3_bind_int64(s, 3, sqlite3_column_int64(*lines, 1));
+        sqlite3_bind_value(s, 4, sqlite3_column_value(*lines, 2));
+        sqlite3_bind_int(s, 5, sqlite3_column_int(*lines, 4));
+        sqlite3_bind_int64(s, 6, sqlite3_column_int64(*lines, 5));
+        sqlite3_bind_int64(s, 7, sqlite3_column_int64(*lines, 6));
+        sqlite3_bind_double(s, 8, sqlite3_column_double(*lines, 7));
+        sqlite3_bind_int(s, 9, sqlite3_column_int(*lines, 8));
+        sqlite3_bind_blob(s, 10, chars_blob.data(), static_cast<int>(chars_blob.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s, 11, misses_blob.data(), static_cast<int>(misses_blob.size()),
+                          SQLITE_TRANSIENT);
+        if ((rc = StepDone(s)) != SQLITE_OK) {
+            return rc;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        return rc;
+    }
+    if ((chars_rc != SQLITE_ROW && chars_rc != SQLITE_DONE) ||
+        (misses_rc != SQLITE_ROW && misses_rc != SQLITE_DONE)) {
+        return chars_rc != SQLITE_ROW && chars_rc != SQLITE_DONE ? chars_rc : misses_rc;
+    }
+    lines.Prepare(db, "SELECT 1;");
+    chars.Prepare(db, "SELECT 1;");
+    misses.Prepare(db, "SELECT 1;");
+    return Exec(db,
+                "DROP TABLE old_lines; DROP TABLE line_chars; DROP TABLE line_misses;"
+                " DROP TABLE schema_version;");
+}
+
+// Brings a file of `version` (0: a new file) to the current schema; inside a write transaction.
+int Migrate(sqlite3* db, int version) {
+    int rc = SQLITE_OK;
+    if (version == 0) {
+        rc = Exec(db, kDaysTable);
+        if (rc == SQLITE_OK) {
+            rc = Exec(db, kLinesTables);
+        }
+    } else {
+        if (version == 1) {
+            rc = Exec(db, kVersionOneToTwo);
+        }
+        if (rc == SQLITE_OK && version <= 2) {
+            rc = MigrateTwoToThree(db);
+        }
+    }
+    if (rc == SQLITE_OK) {
+        const std::string mark =
+            "PRAGMA application_id=" + std::to_string(History::kApplicationId) +
+            "; PRAGMA user_version=" + std::to_string(History::kSchemaVersion) + ";";
+        rc = Exec(db, mark.c_str());
+    }
+    return rc;
+}
+
+// What a file is, read before anything is written to it.
+struct Identity {
+    bool ours = false;  // a Kalvexo history of some version (or an empty file)
+    int version = 0;    // 0: empty, to be made
+};
+
+int Identify(sqlite3* db, Identity& id) {
+    sqlite3_int64 application = 0;
+    sqlite3_int64 user_version = 0;
+    sqlite3_int64 tables = 0;
+    int rc = QueryNumber(db, "PRAGMA application_id;", application);
+    if (rc == SQLITE_OK) {
+        rc = QueryNumber(db, "PRAGMA user_version;", user_version);
+    }
+    if (rc == SQLITE_OK) {
+        rc = QueryNumber(db, "SELECT COUNT(*) FROM sqlite_schema;", tables);
+    }
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    if (application == History::kApplicationId) {
+        id = {true, static_cast<int>(user_version)};
+        return SQLITE_OK;
+    }
+    if (application != 0) {
+        id = {false, 0};
+        return SQLITE_OK;
+    }
+    if (tables == 0) {
+        id = {true, static_cast<int>(user_version)};
+        return SQLITE_OK;
+    }
+    // Files of the versions before the application id kept their version in a table.
+    if (!HasTable(db, "schema_version")) {
+        id = {false, 0};
+        return SQLITE_OK;
+    }
+    sqlite3_int64 version = 0;
+    rc = QueryNumber(db, "SELECT MAX(version) FROM schema_version;", version);
+    id = {true, static_cast<int>(std::max(version, user_version))};
+    return rc;
+}
+
+// The stamps that tell whether a log fits the file beside it.
+struct Stamps {
+    bool known = false;
+    sqlite3_int64 stamp = 0;
+    sqlite3_int64 previous = 0;
+    bool has_line = false;
+    sqlite3_int64 line = 0;  // the stamp of the newest line of either language
+};
+
+int ReadStamps(sqlite3* db, Stamps& out) {
+    out = Stamps();
+    if (!HasTable(db, "meta") || !HasTable(db, "lines")) {
+        return SQLITE_OK;
+    }
+    Statement q;
+    int rc = q.Prepare(db, "SELECT stamp, previous FROM meta;");
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    if ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
+        out.known = true;
+        out.stamp = sqlite3_column_int64(*q, 0);
+        out.previous = sqlite3_column_int64(*q, 1);
+    } else if (rc != SQLITE_DONE) {
+        return rc;
+    }
+    // The newest line written: the later of the two languages' newest lines.
+    return QueryNumber(db,
+                       "SELECT stamp FROM lines WHERE (language, id) IN"
+                       " (SELECT language, MAX(id) FROM lines GROUP BY language)"
+                       " ORDER BY ended DESC LIMIT 1;",
+                       out.line, &out.has_line);
+}
+
+// The file as it lies on the disk, without the log beside it: its stamps, when it has them.
+Stamps FileStamps(const std::string& path) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            uri += hex;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    Stamps stamps;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        ReadStamps(db, stamps);
+    }
+    sqlite3_close_v2(db);
+    return stamps;
+}
+
+// Whether a log belongs to the file found on the disk: `found` is the file read alone,
+// `written` the file and its log read together. The newest line was written on the file's stamp
+// (or on the one before, when a fold that gave the file its stamp was cut short), or the log
+// holds the fold from the file's stamp to the line's (a fold a reader kept from finishing).
+// Without lines the stamps themselves must agree so.
+bool LogFits(const Stamps& found, const Stamps& written) {
+    if (!found.known || !written.known) {
+        return true;  // nothing to compare: an empty file, or one of an older version
+    }
+    if (written.has_line) {
+        return written.line == found.stamp || written.line == found.previous ||
+               (written.line == written.stamp && written.previous == found.stamp);
+    }
+    return found.stamp == written.stamp || found.stamp == written.previous;
+}
+
+bool IsSpecialFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 struct History::Db {
     std::string path;
     sqlite3* db = nullptr;
-    Statement insert_line, insert_char, insert_miss, add_day;
+    int log_frames = 0;
+    Statement stamp, next_id, insert_line, add_char, add_day;
     // The connection closes once the statements, destroyed after this body, are finalized.
-    ~Db() { sqlite->sqlite3_close_v2(db); }
+    ~Db() { sqlite3_close_v2(db); }
     HistoryError Error(int code) const { return ErrorFrom(db, code, path); }
-    int Exec(const char* sql) const {
-        return sqlite->sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    int Exec(const char* sql) const { return ::Exec(db, sql); }
+    // Runs `body` in a write transaction; the failure is read before the rollback.
+    template <class Body>
+    std::optional<HistoryError> Transaction(Body body) {
+        int rc = Exec("BEGIN IMMEDIATE;");
+        if (rc == SQLITE_OK) {
+            rc = body();
+        }
+        if (rc == SQLITE_OK) {
+            rc = Exec("COMMIT;");
+        }
+        if (rc != SQLITE_OK) {
+            const HistoryError error = Error(rc);
+            if (!sqlite3_get_autocommit(db)) {
+                Exec("ROLLBACK;");
+            }
+            return error;
+        }
+        return std::nullopt;
     }
 };
 
 History::History(std::unique_ptr<Db> db) : db_(std::move(db)) {}
-History::~History() = default;
-
-namespace {
-
-// Brings the file to the current schema inside one write transaction.
-int Migrate(sqlite3* db, int& too_new) {
-    int rc = sqlite->sqlite3_exec(
-        db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL);", nullptr,
-        nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        return rc;
+History::~History() {
+    // The last fold; SQLite removes the emptied log when the connection closes.
+    if (db_) {
+        Checkpoint();
     }
-    int version = 0;
-    sqlite3_stmt* stmt = nullptr;
-    rc = sqlite->sqlite3_prepare_v2(db, "SELECT MAX(version) FROM schema_version;", -1, &stmt,
-                                    nullptr);
-    if (rc != SQLITE_OK) {
-        return rc;
-    }
-    rc = sqlite->sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        version = sqlite->sqlite3_column_int(stmt, 0);
-        rc = SQLITE_OK;
-    }
-    sqlite->sqlite3_finalize(stmt);
-    if (rc != SQLITE_OK) {
-        return rc;
-    }
-    if (version > History::kSchemaVersion) {
-        too_new = version;
-        return SQLITE_OK;
-    }
-    for (int v = version; v < History::kSchemaVersion; ++v) {
-        rc = sqlite->sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            return rc;
-        }
-    }
-    if (version != History::kSchemaVersion) {
-        const std::string set = "DELETE FROM schema_version; INSERT INTO schema_version VALUES(" +
-                                std::to_string(History::kSchemaVersion) + ");";
-        rc = sqlite->sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr);
-    }
-    return rc;
 }
 
-}  // namespace
-
-History::Opened History::Open(const std::string& path) {
-    std::string reason;
-    sqlite = LoadSqlite(reason);
-    if (!sqlite) {
-        return {nullptr, HistoryError{HistoryFault::CannotOpen, path,
-                                      cp1251::FromUtf8("Не удалось загрузить библиотеку SQLite: ") +
-                                          reason}};
-    }
-    auto db = std::make_unique<Db>();
-    db->path = path;
-    int rc = sqlite->sqlite3_open_v2(
-        path.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-        nullptr);
-    if (rc != SQLITE_OK) {
-        return {nullptr, db->Error(rc)};
-    }
-    sqlite->sqlite3_extended_result_codes(db->db, 1);
-    if (sqlite->sqlite3_db_readonly(db->db, "main") == 1) {
-        return {nullptr, db->Error(SQLITE_READONLY)};
-    }
-    // One copy of the program at a time: the file stays locked while it is open, and a second
-    // copy is told so at once instead of waiting.
-    rc = db->Exec(
-        "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL;"
-        " PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
-    if (rc == SQLITE_OK) {
-        rc = db->Exec("BEGIN IMMEDIATE;");
-    }
-    int too_new = 0;
-    if (rc == SQLITE_OK) {
-        rc = Migrate(db->db, too_new);
-        rc = rc == SQLITE_OK ? db->Exec("COMMIT;") : rc;
-        if (rc != SQLITE_OK) {
-            db->Exec("ROLLBACK;");
+History::Opened History::Open(const std::string& path, Create create) {
+    // SQLite would block on a FIFO and misname a folder in the log's place.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (IsSpecialFile(path + suffix)) {
+            return {nullptr, Failure(HistoryFault::CannotOpen, path + suffix,
+                                     cp1251::FromUtf8(kNotRegularFileReason))};
         }
     }
+    std::error_code ec;
+    if (create == Create::Never && !std::filesystem::exists(path, ec)) {
+        return {nullptr, std::nullopt};
+    }
+    // A log left beside the file by a run that did not end: what the file alone says, to check
+    // that the log was written on this very file.
+    const bool has_log = std::filesystem::file_size(path + "-wal", ec) > 0 && !ec;
+    const Stamps found = has_log ? FileStamps(path) : Stamps();
+
+    auto db = std::make_unique<Db>();
+    db->path = path;
+    int rc = sqlite3_open_v2(path.c_str(), &db->db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                                 (create == Create::IfMissing ? SQLITE_OPEN_CREATE : 0),
+                             nullptr);
     if (rc != SQLITE_OK) {
         return {nullptr, db->Error(rc)};
     }
-    if (too_new != 0) {
-        return {nullptr, HistoryError{HistoryFault::TooNew, path,
-                                      cp1251::FromUtf8("Файл записан более новой версией "
-                                                       "программы (версия схемы ") +
-                                          std::to_string(too_new) + ")"}};
+    sqlite3_extended_result_codes(db->db, 1);
+    sqlite3_busy_timeout(db->db, kBusyMilliseconds);
+    // Until the file is known to be the program's and whole, closing it must not fold a log
+    // into it (SQLite does so when the last connection closes).
+    sqlite3_db_config(db->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (sqlite3_db_readonly(db->db, "main") == 1) {
+        return {nullptr, db->Error(SQLITE_READONLY)};
+    }
+    Identity id;
+    if ((rc = Identify(db->db, id)) != SQLITE_OK) {
+        return {nullptr, db->Error(rc)};
+    }
+    if (!id.ours) {
+        return {nullptr, Failure(HistoryFault::Foreign, path, HistoryText::Foreign)};
+    }
+    if (id.version > kSchemaVersion) {
+        return {nullptr,
+                Failure(HistoryFault::TooNew, path,
+                        HistoryTextOf(HistoryText::TooNew) + std::to_string(id.version) + ").")};
+    }
+    if (has_log) {
+        Stamps written;
+        if ((rc = ReadStamps(db->db, written)) != SQLITE_OK) {
+            return {nullptr, db->Error(rc)};
+        }
+        if (!LogFits(found, written)) {
+            return {nullptr, Failure(HistoryFault::Corrupt, path, HistoryText::ForeignLog)};
+        }
+    }
+    if (id.version != 0) {
+        std::unique_ptr<History> check(new History(std::move(db)));
+        auto damage = check->QuickCheck();
+        db = std::move(check->db_);
+        if (damage) {
+            return {nullptr, *damage};
+        }
+    }
+    // The log is folded by the program itself (History::Checkpoint), on the writer's thread.
+    rc = db->Exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
+    if (rc != SQLITE_OK) {
+        return {nullptr, db->Error(rc)};
+    }
+    sqlite3_wal_hook(
+        db->db,
+        [](void* frames, sqlite3*, const char*, int count) {
+            *static_cast<int*>(frames) = count;
+            return SQLITE_OK;
+        },
+        &db->log_frames);
+    if (id.version != kSchemaVersion) {
+        if (auto error = db->Transaction([&] { return Migrate(db->db, id.version); })) {
+            return {nullptr, *error};
+        }
     }
     const std::pair<Statement*, const char*> statements[] = {
+        {&db->stamp, "SELECT stamp FROM meta;"},
+        {&db->next_id, "SELECT COALESCE(MAX(id), 0) + 1 FROM lines WHERE language = ?;"},
         {&db->insert_line,
-         "INSERT INTO lines(ended, day, language, exercise, keystrokes, errors, seconds,"
-         " finished) VALUES(?, ?, ?, ?, ?, ?, ?, ?);"},
-        {&db->insert_char,
-         "INSERT INTO line_chars(line_id, language, code, asked, missed) VALUES(?, ?, ?, ?, ?);"},
-        {&db->insert_miss,
-         "INSERT INTO line_misses(line_id, code, typed, count) VALUES(?, ?, ?, ?);"},
+         "INSERT INTO lines(language, id, ended, day, exercise, keystrokes, errors, seconds,"
+         " finished, chars, misses, stamp) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+        {&db->add_char,
+         "INSERT INTO day_chars VALUES(?, ?, ?, ?, ?) ON CONFLICT(language, day, code) DO UPDATE"
+         " SET asked = asked + excluded.asked, missed = missed + excluded.missed;"},
         {&db->add_day,
          "INSERT INTO days VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(language, day) DO UPDATE SET"
          " keystrokes = keystrokes + excluded.keystrokes, errors = errors + excluded.errors,"
@@ -480,83 +888,79 @@ History::Opened History::Open(const std::string& path) {
             return {nullptr, db->Error(rc)};
         }
     }
-    return {std::unique_ptr<History>(new History(std::move(db))), std::nullopt};
+    sqlite3_db_config(db->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    std::unique_ptr<History> history(new History(std::move(db)));
+    // A log a killed run left behind goes into the file before anything else.
+    if (auto error = history->Checkpoint()) {
+        return {nullptr, *error};
+    }
+    return {std::move(history), std::nullopt};
 }
-
-namespace {
-
-int StepDone(sqlite3_stmt* stmt) {
-    const int rc = sqlite->sqlite3_step(stmt);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-int LanguageNumber(Language language) {
-    return language == Language::Russian ? 0 : 1;
-}
-
-}  // namespace
 
 std::optional<HistoryError> History::Record(const LineTally& line) {
     if (line.Empty()) {
         return std::nullopt;
     }
-    int rc = db_->Exec("BEGIN IMMEDIATE;");
     const std::string day = LocalDay(line.when);
     const int language = LanguageNumber(line.lang);
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt* s = db_->insert_line.Fresh();
-        sqlite->sqlite3_bind_int64(s, 1, line.when);
-        sqlite->sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite->sqlite3_bind_int(s, 3, language);
-        sqlite->sqlite3_bind_int(s, 4, line.exercise);
-        sqlite->sqlite3_bind_int64(s, 5, line.keystrokes);
-        sqlite->sqlite3_bind_int64(s, 6, line.errors);
-        sqlite->sqlite3_bind_double(s, 7, line.Seconds());
-        sqlite->sqlite3_bind_int(s, 8, line.ending == LineTally::End::Finished);
-        rc = StepDone(s);
-    }
-    const sqlite3_int64 id = sqlite->sqlite3_last_insert_rowid(db_->db);
-    for (int c = 0; c < 256 && rc == SQLITE_OK; ++c) {
-        if (line.asked[c] == 0) {
-            continue;
+    const std::string chars = PackChars(line);
+    const std::string misses = PackMisses(line.instead);
+    return db_->Transaction([&] {
+        sqlite3_stmt* s = db_->stamp.Fresh();
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW) {
+            return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
         }
-        sqlite3_stmt* s = db_->insert_char.Fresh();
-        sqlite->sqlite3_bind_int64(s, 1, id);
-        sqlite->sqlite3_bind_int(s, 2, language);
-        sqlite->sqlite3_bind_int(s, 3, c);
-        sqlite->sqlite3_bind_int64(s, 4, line.asked[c]);
-        sqlite->sqlite3_bind_int64(s, 5, line.missed[c]);
-        rc = StepDone(s);
-    }
-    for (auto it = line.instead.begin(); it != line.instead.end() && rc == SQLITE_OK; ++it) {
-        sqlite3_stmt* s = db_->insert_miss.Fresh();
-        sqlite->sqlite3_bind_int64(s, 1, id);
-        sqlite->sqlite3_bind_int(s, 2, it->first >> 8);
-        sqlite->sqlite3_bind_int(s, 3, it->first & 0xFF);
-        sqlite->sqlite3_bind_int64(s, 4, it->second);
-        rc = StepDone(s);
-    }
-    if (rc == SQLITE_OK) {
+        const sqlite3_int64 stamp = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+        s = db_->next_id.Fresh();
+        sqlite3_bind_int(s, 1, language);
+        if ((rc = sqlite3_step(s)) != SQLITE_ROW) {
+            return rc;
+        }
+        const sqlite3_int64 id = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+        s = db_->insert_line.Fresh();
+        sqlite3_bind_int(s, 1, language);
+        sqlite3_bind_int64(s, 2, id);
+        sqlite3_bind_int64(s, 3, line.when);
+        sqlite3_bind_text(s, 4, day.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 5, line.exercise);
+        sqlite3_bind_int64(s, 6, line.keystrokes);
+        sqlite3_bind_int64(s, 7, line.errors);
+        sqlite3_bind_double(s, 8, line.Seconds());
+        sqlite3_bind_int(s, 9, line.ending == LineTally::End::Finished);
+        sqlite3_bind_blob(s, 10, chars.data(), static_cast<int>(chars.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(s, 11, misses.data(), static_cast<int>(misses.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 12, stamp);
+        if ((rc = StepDone(s)) != SQLITE_OK) {
+            return rc;
+        }
+        for (int c = 0; c < 256; ++c) {
+            if (line.asked[c] == 0) {
+                continue;
+            }
+            s = db_->add_char.Fresh();
+            sqlite3_bind_int(s, 1, language);
+            sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(s, 3, c);
+            sqlite3_bind_int64(s, 4, line.asked[c]);
+            sqlite3_bind_int64(s, 5, line.missed[c]);
+            if ((rc = StepDone(s)) != SQLITE_OK) {
+                return rc;
+            }
+        }
         DayTotals totals;
         AddToDay(totals, line);
-        sqlite3_stmt* s = db_->add_day.Fresh();
-        sqlite->sqlite3_bind_int(s, 1, language);
-        sqlite->sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite->sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(totals.keystrokes));
-        sqlite->sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(totals.errors));
-        sqlite->sqlite3_bind_double(s, 5, totals.seconds);
-        sqlite->sqlite3_bind_double(s, 6, totals.best_speed);
-        rc = StepDone(s);
-    }
-    if (rc == SQLITE_OK) {
-        rc = db_->Exec("COMMIT;");
-    }
-    if (rc != SQLITE_OK) {
-        const HistoryError error = db_->Error(rc);
-        db_->Exec("ROLLBACK;");
-        return error;
-    }
-    return std::nullopt;
+        s = db_->add_day.Fresh();
+        sqlite3_bind_int(s, 1, language);
+        sqlite3_bind_text(s, 2, day.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(totals.keystrokes));
+        sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(totals.errors));
+        sqlite3_bind_double(s, 5, totals.seconds);
+        sqlite3_bind_double(s, 6, totals.best_speed);
+        return StepDone(s);
+    });
 }
 
 std::optional<HistoryError> History::Days(Language language, std::vector<DayTotals>& out) {
@@ -567,15 +971,16 @@ std::optional<HistoryError> History::Days(Language language, std::vector<DayTota
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    sqlite->sqlite3_bind_int(*q, 1, LanguageNumber(language));
+    sqlite3_bind_int(*q, 1, LanguageNumber(language));
     out.clear();
-    while ((rc = sqlite->sqlite3_step(*q)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(*q)) == SQLITE_ROW) {
         DayTotals day;
-        day.day = reinterpret_cast<const char*>(sqlite->sqlite3_column_text(*q, 0));
-        day.keystrokes = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 1));
-        day.errors = static_cast<std::uint64_t>(sqlite->sqlite3_column_int64(*q, 2));
-        day.seconds = sqlite->sqlite3_column_double(*q, 3);
-        day.best_speed = sqlite->sqlite3_column_double(*q, 4);
+        const unsigned char* text = sqlite3_column_text(*q, 0);
+        day.day = text ? reinterpret_cast<const char*>(text) : "";
+        day.keystrokes = static_cast<std::uint64_t>(sqlite3_column_int64(*q, 1));
+        day.errors = static_cast<std::uint64_t>(sqlite3_column_int64(*q, 2));
+        day.seconds = sqlite3_column_double(*q, 3);
+        day.best_speed = sqlite3_column_double(*q, 4);
         out.push_back(std::move(day));
     }
     return rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
@@ -584,80 +989,98 @@ std::optional<HistoryError> History::Days(Language language, std::vector<DayTota
 std::optional<HistoryError> History::RecentKeys(Language language, std::uint32_t keystrokes,
                                                 std::vector<LineKeys>& out) {
     out.clear();
-    Statement lines;
-    int rc = lines.Prepare(db_->db,
-                           "SELECT id, keystrokes FROM lines WHERE language = ? ORDER BY id DESC;");
+    Statement q;
+    int rc = q.Prepare(db_->db,
+                       "SELECT keystrokes, chars FROM lines WHERE language = ? ORDER BY id DESC;");
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    sqlite->sqlite3_bind_int(*lines, 1, LanguageNumber(language));
-    std::vector<sqlite3_int64> ids;
+    sqlite3_bind_int(*q, 1, LanguageNumber(language));
     std::uint64_t taken = 0;
-    while (taken < keystrokes && (rc = sqlite->sqlite3_step(*lines)) == SQLITE_ROW) {
-        ids.push_back(sqlite->sqlite3_column_int64(*lines, 0));
-        out.push_back({static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*lines, 1)), {}});
-        taken += out.back().keystrokes;
-    }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
-        return db_->Error(rc);
-    }
-    if (ids.empty()) {
-        return std::nullopt;
-    }
-    Statement chars;
-    rc = chars.Prepare(db_->db,
-                       "SELECT line_id, code, asked, missed FROM line_chars WHERE line_id >= ?"
-                       " ORDER BY line_id DESC;");
-    if (rc != SQLITE_OK) {
-        return db_->Error(rc);
-    }
-    sqlite->sqlite3_bind_int64(*chars, 1, ids.back());
-    std::size_t at = 0;
-    while ((rc = sqlite->sqlite3_step(*chars)) == SQLITE_ROW) {
-        const sqlite3_int64 id = sqlite->sqlite3_column_int64(*chars, 0);
-        while (at < ids.size() && ids[at] > id) {
-            ++at;
+    while (taken < keystrokes && (rc = sqlite3_step(*q)) == SQLITE_ROW) {
+        LineKeys line;
+        line.keystrokes = static_cast<std::uint32_t>(sqlite3_column_int64(*q, 0));
+        const bool whole = UnpackChars(sqlite3_column_blob(*q, 1), sqlite3_column_bytes(*q, 1),
+                                       [&](std::uint8_t code, CharCounts counts) {
+                                           line.chars.push_back({code, counts});
+                                       });
+        if (!whole) {
+            return db_->Error(SQLITE_CORRUPT);
         }
-        if (at == ids.size() || ids[at] != id) {
-            continue;  // a line of the other language
-        }
-        out[at].chars.push_back(
-            {static_cast<std::uint8_t>(sqlite->sqlite3_column_int(*chars, 1)),
-             {static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*chars, 2)),
-              static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(*chars, 3))}});
+        taken += line.keystrokes;
+        out.push_back(std::move(line));
     }
-    return rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
 }
 
 std::optional<HistoryError> History::RecentLetters(Language language, const CharClass& letters,
                                                    LetterHistory& out) {
-    Statement q;
-    int rc = q.Prepare(db_->db,
-                       "SELECT asked, missed FROM line_chars WHERE language = ? AND code = ?"
-                       " ORDER BY line_id DESC;");
+    // Each letter's appearances, newest first, until its window is full. The newest lines are
+    // read one by one; beyond kLinesRead lines (and the day they reach into) a letter that is
+    // still short of its window goes on with whole days, one count per day: a rare letter
+    // would otherwise have the whole history read for it.
+    constexpr int kLinesRead = 1000;
+    const int lang = LanguageNumber(language);
+    std::array<std::vector<CharCounts>, 256> newest_first;
+    std::array<std::uint32_t, 256> asked{};
+    int short_of_window = 0;
+    for (int c = 0; c < 256; ++c) {
+        short_of_window += letters.Contains(static_cast<std::uint8_t>(c));
+    }
+    const auto take = [&](std::uint8_t code, CharCounts counts) {
+        if (!letters.Contains(code) || counts.asked == 0 || asked[code] >= LetterHistory::kWindow) {
+            return;
+        }
+        newest_first[code].push_back(counts);
+        asked[code] += counts.asked;
+        short_of_window -= asked[code] >= LetterHistory::kWindow;
+    };
+    Statement lines;
+    int rc =
+        lines.Prepare(db_->db, "SELECT day, chars FROM lines WHERE language = ? ORDER BY id DESC;");
     if (rc != SQLITE_OK) {
         return db_->Error(rc);
     }
-    out = LetterHistory();
-    for (int c = 0; c < 256; ++c) {
-        if (!letters.Contains(static_cast<std::uint8_t>(c))) {
-            continue;
+    sqlite3_bind_int(*lines, 1, lang);
+    std::string last_day;
+    bool days_left = false;
+    for (int read = 0; short_of_window > 0 && (rc = sqlite3_step(*lines)) == SQLITE_ROW; ++read) {
+        const unsigned char* text = sqlite3_column_text(*lines, 0);
+        std::string day = text ? reinterpret_cast<const char*>(text) : "";
+        if (read >= kLinesRead && day != last_day) {
+            days_left = true;
+            break;
         }
-        sqlite3_stmt* s = q.Fresh();
-        sqlite->sqlite3_bind_int(s, 1, LanguageNumber(language));
-        sqlite->sqlite3_bind_int(s, 2, c);
-        std::vector<CharCounts> newest_first;
-        std::uint32_t asked = 0;
-        while (asked < LetterHistory::kWindow && (rc = sqlite->sqlite3_step(s)) == SQLITE_ROW) {
-            newest_first.push_back(
-                {static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(s, 0)),
-                 static_cast<std::uint32_t>(sqlite->sqlite3_column_int64(s, 1))});
-            asked += newest_first.back().asked;
+        last_day = std::move(day);
+        if (!UnpackChars(sqlite3_column_blob(*lines, 1), sqlite3_column_bytes(*lines, 1), take)) {
+            return db_->Error(SQLITE_CORRUPT);
+        }
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
+        return db_->Error(rc);
+    }
+    if (days_left && short_of_window > 0) {
+        Statement days;
+        rc = days.Prepare(db_->db,
+                          "SELECT code, asked, missed FROM day_chars WHERE language = ? AND day < ?"
+                          " ORDER BY day DESC;");
+        if (rc != SQLITE_OK) {
+            return db_->Error(rc);
+        }
+        sqlite3_bind_int(*days, 1, lang);
+        sqlite3_bind_text(*days, 2, last_day.c_str(), -1, SQLITE_TRANSIENT);
+        while (short_of_window > 0 && (rc = sqlite3_step(*days)) == SQLITE_ROW) {
+            take(static_cast<std::uint8_t>(sqlite3_column_int(*days, 0)),
+                 {static_cast<std::uint32_t>(sqlite3_column_int64(*days, 1)),
+                  static_cast<std::uint32_t>(sqlite3_column_int64(*days, 2))});
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             return db_->Error(rc);
         }
-        for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
+    }
+    out = LetterHistory();
+    for (int c = 0; c < 256; ++c) {
+        for (auto it = newest_first[c].rbegin(); it != newest_first[c].rend(); ++it) {
             out.Add(static_cast<std::uint8_t>(c), *it);
         }
     }
@@ -665,9 +1088,47 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
 }
 
 std::optional<HistoryError> History::Checkpoint() {
-    const int rc = sqlite->sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
-                                                     nullptr, nullptr);
-    return rc == SQLITE_OK ? std::nullopt : std::optional(db_->Error(rc));
+    // The new stamp goes into the file with the fold; a log that a run leaves from now on is
+    // written on a file of this stamp.
+    if (auto error = db_->Transaction(
+            [&] { return db_->Exec("UPDATE meta SET previous = stamp, stamp = random();"); })) {
+        return error;
+    }
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+        return std::nullopt;  // a reader of another copy: the next fold finishes it
+    }
+    if (rc != SQLITE_OK) {
+        return db_->Error(rc);
+    }
+    db_->log_frames = 0;
+    return std::nullopt;
+}
+
+std::optional<HistoryError> History::CheckpointIfLarge() {
+    return db_->log_frames >= kCheckpointFrames ? Checkpoint() : std::nullopt;
+}
+
+int History::LogFrames() const {
+    return db_->log_frames;
+}
+
+std::optional<HistoryError> History::QuickCheck() {
+    Statement q;
+    int rc = q.Prepare(db_->db, "PRAGMA quick_check;");
+    if (rc != SQLITE_OK) {
+        return db_->Error(rc);
+    }
+    rc = sqlite3_step(*q);
+    if (rc != SQLITE_ROW) {
+        return db_->Error(rc);
+    }
+    const unsigned char* text = sqlite3_column_text(*q, 0);
+    if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") {
+        return Failure(HistoryFault::Corrupt, db_->path, HistoryText::Malformed);
+    }
+    return std::nullopt;
 }
 
 void History::LimitPages(int pages) {
@@ -678,17 +1139,17 @@ std::optional<HistoryError> History::MoveAside(const std::string& path, std::str
     namespace fs = std::filesystem;
     for (int n = 1; n < 1000; ++n) {
         const std::string target = path + ".damaged-" + std::to_string(n);
-        if (fs::exists(target)) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec))) {
             continue;
         }
-        std::error_code ec;
         fs::rename(path, target, ec);
         if (ec) {
             return HistoryError{HistoryFault::CannotOpen, path, SystemReason(ec.value())};
         }
         // The log belongs to the damaged file; a new file must not pick it up.
         for (const char* log : {"-wal", "-shm"}) {
-            if (fs::exists(path + log)) {
+            if (fs::exists(fs::symlink_status(path + log, ec))) {
                 fs::rename(path + log, target + log, ec);
             }
         }

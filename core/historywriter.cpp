@@ -1,12 +1,11 @@
 #include "core/historywriter.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <filesystem>
 #include <utility>
 
-HistoryWriter::HistoryWriter(std::unique_ptr<History> history)
-    : history_(std::move(history)), thread_([this] { Run(); }) {}
+HistoryWriter::HistoryWriter(std::string path, std::function<void()> wake)
+    : path_(std::move(path)), wake_(std::move(wake)), busy_(true), thread_([this] { Run(); }) {}
 
 HistoryWriter::~HistoryWriter() {
     {
@@ -20,64 +19,258 @@ HistoryWriter::~HistoryWriter() {
 void HistoryWriter::Write(LineTally line) {
     {
         std::lock_guard lock(mutex_);
-        if (failed_) {
-            return;
-        }
-        waiting_.push_back(std::move(line));
+        items_.push_back(std::move(line));
     }
     work_.notify_one();
 }
 
-std::optional<HistoryError> HistoryWriter::Use(
-    const std::function<std::optional<HistoryError>(History&)>& job) {
-    std::unique_lock lock = WaitUntilIdle();
-    if (error_) {
-        return std::exchange(error_, std::nullopt);
+std::uint64_t HistoryWriter::AskProgress(Language language, std::string today) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        id = next_request_++;
+        items_.push_back(ProgressRequest{id, language, std::move(today)});
     }
-    // The writer sleeps until the next line, which cannot come while this thread is here.
-    return job(*history_);
+    work_.notify_one();
+    return id;
+}
+
+std::uint64_t HistoryWriter::AskLetters(Language language, const CharClass& letters) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        id = next_request_++;
+        items_.push_back(LettersRequest{id, language, letters});
+    }
+    work_.notify_one();
+    return id;
+}
+
+void HistoryWriter::Flush() {
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(FlushRequest{});
+    }
+    work_.notify_one();
+}
+
+void HistoryWriter::AnswerDamaged(bool move_aside) {
+    {
+        std::lock_guard lock(mutex_);
+        answer_ = move_aside;
+    }
+    work_.notify_one();
+}
+
+HistoryNews HistoryWriter::TakeNews() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(news_, HistoryNews());
+}
+
+bool HistoryWriter::WaitForNews(int ms) {
+    std::unique_lock lock(mutex_);
+    return news_ready_.wait_for(lock, std::chrono::milliseconds(ms),
+                                [this] { return !news_.Empty(); });
 }
 
 void HistoryWriter::Drain() {
-    WaitUntilIdle();
-}
-
-std::unique_lock<std::mutex> HistoryWriter::WaitUntilIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return waiting_.empty() && !writing_; });
-    return lock;
+    idle_.wait(lock, [this] { return items_.empty() && !busy_ && !answer_; });
 }
 
-std::optional<HistoryError> HistoryWriter::TakeError() {
+std::optional<HistoryError> HistoryWriter::RunAndWait(
+    const std::function<std::optional<HistoryError>(History&)>& job) {
+    std::optional<HistoryError> result;
+    bool done = false;
+    std::unique_lock lock(mutex_);
+    items_.push_back(JobRequest{job, &result, &done});
+    work_.notify_one();
+    idle_.wait(lock, [&] { return done; });
+    return result;
+}
+
+void HistoryWriter::Tell(const std::function<void(HistoryNews&)>& add) {
+    {
+        std::lock_guard lock(mutex_);
+        add(news_);
+    }
+    news_ready_.notify_all();
+    if (wake_) {
+        wake_();
+    }
+}
+
+void HistoryWriter::Failed(const HistoryError& error) {
+    if (error.fault == HistoryFault::Corrupt) {
+        history_.reset();
+        state_ = State::Damaged;
+        Tell([&](HistoryNews& news) { news.damaged = error; });
+        return;
+    }
+    if (!KeepsLinesAfter(error.fault)) {
+        history_.reset();
+        state_ = State::Off;
+        unwritten_.clear();
+    } else if (error.fault != HistoryFault::Full && error.fault != HistoryFault::Locked) {
+        history_.reset();  // opened again at the next try
+    }
+    if (!reported_) {
+        reported_ = true;
+        Tell([&](HistoryNews& news) {
+            if (!news.error) {
+                news.error = error;
+            }
+        });
+    }
+}
+
+History* HistoryWriter::Opened(History::Create create) {
+    if (history_ || state_ != State::Working) {
+        return history_.get();
+    }
+    History::Opened opened = History::Open(path_, create);
+    if (opened.error) {
+        Failed(*opened.error);
+        return nullptr;
+    }
+    history_ = std::move(opened.history);
+    return history_.get();
+}
+
+void HistoryWriter::WriteWaiting() {
+    if (unwritten_.empty() || state_ != State::Working) {
+        return;
+    }
+    History* history = Opened(History::Create::IfMissing);
+    if (!history) {
+        return;
+    }
+    while (!unwritten_.empty()) {
+        if (auto error = history->Record(unwritten_.front())) {
+            Failed(*error);
+            return;
+        }
+        unwritten_.pop_front();
+        reported_ = false;
+    }
+    if (auto error = history->CheckpointIfLarge()) {
+        Failed(*error);
+    }
+}
+
+void HistoryWriter::Fold() {
+    if (history_) {
+        if (auto error = history_->Checkpoint()) {
+            Failed(*error);
+        }
+    }
+}
+
+void HistoryWriter::Handle(ProgressRequest& request) {
+    HistoryNews::Progress answer;
+    answer.request = request.id;
+    if (state_ == State::Working) {
+        std::error_code ec;
+        const bool missing = !history_ && !std::filesystem::exists(path_, ec);
+        if (History* history = missing ? nullptr : Opened(History::Create::Never)) {
+            if (auto error = LoadProgress(*history, request.language, request.today, answer.data)) {
+                answer.data = ProgressData();
+                Failed(*error);
+            } else {
+                answer.available = true;
+            }
+        } else {
+            answer.available = missing;  // nothing typed yet: an empty history
+        }
+    }
+    Tell([&](HistoryNews& news) { news.progress = std::move(answer); });
+}
+
+void HistoryWriter::Handle(LettersRequest& request) {
+    HistoryNews::Letters answer;
+    answer.request = request.id;
+    answer.language = request.language;
+    if (state_ == State::Working) {
+        std::error_code ec;
+        const bool missing = !history_ && !std::filesystem::exists(path_, ec);
+        if (History* history = missing ? nullptr : Opened(History::Create::Never)) {
+            if (auto error =
+                    history->RecentLetters(request.language, request.letters, answer.letters)) {
+                answer.letters = LetterHistory();
+                Failed(*error);
+            }
+        }
+    }
+    Tell([&](HistoryNews& news) { news.letters = std::move(answer); });
+}
+
+void HistoryWriter::Handle(JobRequest& request) {
+    WriteWaiting();
+    std::optional<HistoryError> result;
+    if (History* history = Opened(History::Create::IfMissing)) {
+        result = request.job(*history);
+    }
     std::lock_guard lock(mutex_);
-    return std::exchange(error_, std::nullopt);
+    *request.result = std::move(result);
+    *request.done = true;
 }
 
 void HistoryWriter::Run() {
-    // The writer yields to the key being painted and to the X server (on a machine of two
-    // cores they would otherwise wait for it), yet is never starved: a query waiting for it
-    // waits a moment, not a freeze.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    // A log a killed run left is folded into the file before anything else is read.
+    Opened(History::Create::Never);
     std::unique_lock lock(mutex_);
+    busy_ = false;
+    idle_.notify_all();
     for (;;) {
-        work_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-        if (waiting_.empty()) {
-            return;  // stopping, and everything is written
+        work_.wait(lock, [this] { return stopping_ || !items_.empty() || answer_; });
+        busy_ = true;
+        if (answer_) {
+            const bool move_aside = *std::exchange(answer_, std::nullopt);
+            lock.unlock();
+            if (state_ == State::Damaged) {
+                std::string moved;
+                if (!move_aside) {
+                    state_ = State::Off;
+                    unwritten_.clear();
+                } else if (auto error = History::MoveAside(path_, moved)) {
+                    error->fault = HistoryFault::Corrupt;  // the file stays as it is
+                    state_ = State::Off;
+                    unwritten_.clear();
+                    Tell([&](HistoryNews& news) { news.error = *error; });
+                } else {
+                    state_ = State::Working;
+                    reported_ = false;
+                    WriteWaiting();
+                }
+            }
+            lock.lock();
+        } else if (!items_.empty()) {
+            Item item = std::move(items_.front());
+            items_.pop_front();
+            lock.unlock();
+            if (auto* line = std::get_if<LineTally>(&item)) {
+                if (state_ != State::Off) {
+                    unwritten_.push_back(std::move(*line));
+                    WriteWaiting();
+                }
+            } else if (auto* progress = std::get_if<ProgressRequest>(&item)) {
+                Handle(*progress);
+            } else if (auto* letters = std::get_if<LettersRequest>(&item)) {
+                Handle(*letters);
+            } else if (std::holds_alternative<FlushRequest>(item)) {
+                WriteWaiting();
+                Fold();
+            } else {
+                Handle(std::get<JobRequest>(item));
+            }
+            lock.lock();
+        } else {
+            break;  // stopping, and everything handed over is dealt with
         }
-        LineTally line = std::move(waiting_.front());
-        waiting_.pop_front();
-        writing_ = true;
-        lock.unlock();
-        std::optional<HistoryError> error = history_->Record(line);
-        lock.lock();
-        writing_ = false;
-        if (error && !failed_) {
-            failed_ = true;
-            waiting_.clear();
-            error_ = std::move(error);
-        }
-        if (waiting_.empty()) {
-            idle_.notify_all();
-        }
+        busy_ = false;
+        idle_.notify_all();
     }
+    lock.unlock();
+    WriteWaiting();
+    history_.reset();  // folds the log into the file
 }

@@ -28,11 +28,23 @@ void ShowPlainBox(const QString& text, QWidget* parent) {
     ShowBox(QMessageBox::NoIcon, text, QMessageBox::Ok, parent, "PlainBox");
 }
 
-Answer AskOkCancel(const QString& text, QWidget* parent) {
-    return ShowBox(QMessageBox::Information, text, QMessageBox::Ok | QMessageBox::Cancel, parent,
-                   "QuestionBox") == QMessageBox::Ok
+namespace {
+
+Answer AskWith(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
+    return ShowBox(icon, text, QMessageBox::Ok | QMessageBox::Cancel, parent, "QuestionBox") ==
+                   QMessageBox::Ok
                ? Answer::Ok
                : Answer::Cancel;
+}
+
+}  // namespace
+
+Answer AskOkCancel(const QString& text, QWidget* parent) {
+    return AskWith(QMessageBox::Information, text, parent);
+}
+
+Answer AskQuestion(const QString& text, QWidget* parent) {
+    return AskWith(QMessageBox::Question, text, parent);
 }
 
 QString BoxText(const QString& text) {

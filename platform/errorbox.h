@@ -16,6 +16,8 @@ void ShowPlainBox(const QString& text, QWidget* parent = nullptr);
 enum class Answer { Ok, Cancel };
 // A question with the information icon and the buttons OK and Cancel; closing the box cancels.
 Answer AskOkCancel(const QString& text, QWidget* parent = nullptr);
+// The same with the question icon, for a question that decides what happens to a file.
+Answer AskQuestion(const QString& text, QWidget* parent = nullptr);
 
 // The text as a box shows it: every line feed + carriage return pair becomes one line break.
 QString BoxText(const QString& text);

@@ -1,11 +1,13 @@
 #include "ui/PracticeRecorder.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <ctime>
 
-#include "core/cp1251.h"
 #include "platform/errorbox.h"
 #include "platform/text.h"
 
@@ -16,65 +18,44 @@ double SteadySeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString NativePath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+// A box of the history: its Windows-1251 lines and the path in the file system's own bytes,
+// each converted once, joined as boxes do.
+QString BoxTextOf(const HistoryBox& box) {
+    const QString br = QStringLiteral("\n\r");
+    return ToQ(box.head) + br + QFile::decodeName(QByteArray::fromStdString(box.path)) + br +
+           ToQ(box.reason) + br + ToQ(box.tail);
 }
 
-// The question before a damaged file is moved aside (Windows-1251 pieces, joined as boxes do).
-QString DamagedQuestion(const HistoryError& error) {
-    const std::string br = "\n\r";
-    return ToQ(cp1251::FromUtf8("Файл истории занятий повреждён:")) + ToQ(br) +
-           NativePath(error.path) + ToQ(br) + ToQ(error.reason) + ToQ(br) +
-           ToQ(cp1251::FromUtf8("Отложить его в сторону (он будет переименован) и начать новую "
-                                "историю? При отмене программа работает без истории."));
-}
+// How long a box waits before it looks again whether a modal window has closed.
+constexpr int kModalRetryMs = 200;
 
 }  // namespace
+
+PracticeRecorder::~PracticeRecorder() {
+    writer_.reset();
+}
 
 void PracticeRecorder::SetFile(const QString& path) {
     writer_.reset();
     letters_language_.reset();
-    path_ = path;
-    failed_ = path.isEmpty();
-}
-
-HistoryWriter* PracticeRecorder::Writer() {
-    if (writer_ || failed_) {
-        return writer_.get();
+    letters_asked_.reset();
+    since_letters_asked_.clear();
+    progress_shown_ = nullptr;
+    error_box_.reset();
+    damaged_box_.reset();
+    if (path.isEmpty()) {
+        return;
     }
-    // A damaged file is moved aside only when the user agrees.
-    const std::string native = QFile::encodeName(path_).toStdString();
-    History::Opened opened = History::Open(native);
-    if (opened.error && opened.error->fault == HistoryFault::Corrupt) {
-        if (AskOkCancel(DamagedQuestion(*opened.error), window_) != Answer::Ok) {
-            failed_ = true;  // the user has been told; no history this run
-            return nullptr;
-        }
-        std::string moved;
-        if (auto error = History::MoveAside(native, moved)) {
-            Fail(*error);
-            return nullptr;
-        }
-        opened = History::Open(native);
-    }
-    if (opened.error) {
-        Fail(*opened.error);
-        return nullptr;
-    }
-    writer_ = std::make_unique<HistoryWriter>(std::move(opened.history));
-    return writer_.get();
-}
-
-void PracticeRecorder::Fail(const HistoryError& error) {
-    writer_.reset();
-    failed_ = true;
-    letters_language_.reset();
-    ShowErrorBox(ToQ(HistoryErrorText(error)), window_);
+    writer_ = std::make_unique<HistoryWriter>(QFile::encodeName(path).toStdString(), [this] {
+        // On the writer's thread: the news is taken on the window's.
+        QMetaObject::invokeMethod(
+            window_, [this] { TakeNews(); }, Qt::QueuedConnection);
+    });
 }
 
 void PracticeRecorder::Keystroke(Language language, std::uint8_t exercise, std::uint8_t expected,
                                  std::optional<std::uint8_t> typed, ::Keystroke result) {
-    if (result == ::Keystroke::Ignored || failed_) {
+    if (result == ::Keystroke::Ignored || !writer_) {
         return;
     }
     if (line_.Empty()) {
@@ -89,50 +70,60 @@ void PracticeRecorder::Keystroke(Language language, std::uint8_t exercise, std::
 
 void PracticeRecorder::LineLeft() {
     Write(LineTally::End::Unfinished);
-    if (writer_) {  // never opened: nothing to fold back
-        if (auto error = writer_->Use([](History& history) { return history.Checkpoint(); })) {
-            Fail(*error);
-        }
+}
+
+void PracticeRecorder::EndRun() {
+    LineLeft();
+    writer_.reset();
+}
+
+void PracticeRecorder::SaveSession() {
+    if (writer_) {
+        writer_->Flush();
     }
 }
 
 void PracticeRecorder::Write(LineTally::End ending) {
     LineTally line = std::move(line_);
     line_ = LineTally();
-    if (line.Empty()) {
-        return;
-    }
-    HistoryWriter* writer = Writer();
-    if (!writer) {
-        return;
-    }
-    // A write that failed on the writer's thread is reported at the next line.
-    if (auto error = writer->TakeError()) {
-        Fail(*error);
+    if (line.Empty() || !writer_) {
         return;
     }
     line.ending = ending;
     line.when = static_cast<std::int64_t>(std::time(nullptr));
     if (letters_language_ == line.lang) {
         letters_.Add(line);
+    } else if (letters_asked_ == line.lang) {
+        since_letters_asked_.push_back(line);
     }
-    writer->Write(std::move(line));
+    writer_->Write(std::move(line));
 }
 
 std::optional<std::array<std::uint32_t, 256>> PracticeRecorder::LetterWeights(
     Language language, const CharClass& letters) {
-    HistoryWriter* writer = Writer();
-    if (!writer) {
+    if (!writer_) {
         return std::nullopt;
     }
     if (letters_language_ != language) {
-        if (auto error = writer->Use([&](History& history) {
-                return history.RecentLetters(language, letters, letters_);
-            })) {
-            Fail(*error);
+        if (letters_asked_ != language) {
+            letters_asked_ = language;
+            since_letters_asked_.clear();
+            letters_request_ = writer_->AskLetters(language, letters);
+        }
+        // The first line waits a moment for the counts; a slow disk gives a plain line.
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kLettersWaitMs);
+        while (writer_ && letters_language_ != language) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || !writer_->WaitForNews(static_cast<int>(left.count()))) {
+                break;
+            }
+            Apply(writer_->TakeNews());
+        }
+        if (letters_language_ != language) {
             return std::nullopt;
         }
-        letters_language_ = language;
     }
     if (letters_.Empty()) {
         return std::nullopt;  // no history yet: the plain small letters
@@ -140,17 +131,76 @@ std::optional<std::array<std::uint32_t, 256>> PracticeRecorder::LetterWeights(
     return letters_.Weights(letters);
 }
 
-std::optional<ProgressData> PracticeRecorder::Progress(Language language) {
-    HistoryWriter* writer = Writer();
-    if (!writer) {
-        return std::nullopt;
+void PracticeRecorder::AskProgress(Language language,
+                                   std::function<void(const ProgressData*)> shown) {
+    if (!writer_) {
+        progress_shown_ = nullptr;
+        shown(nullptr);
+        return;
     }
-    ProgressData progress;
-    const std::string today = LocalDay(static_cast<std::int64_t>(std::time(nullptr)));
-    if (auto error = writer->Use(
-            [&](History& history) { return LoadProgress(history, language, today, progress); })) {
-        Fail(*error);
-        return std::nullopt;
+    progress_shown_ = std::move(shown);
+    progress_request_ =
+        writer_->AskProgress(language, LocalDay(static_cast<std::int64_t>(std::time(nullptr))));
+}
+
+void PracticeRecorder::TakeNews() {
+    if (writer_) {
+        Apply(writer_->TakeNews());
     }
-    return progress;
+}
+
+void PracticeRecorder::Apply(HistoryNews news) {
+    if (news.letters && news.letters->request == letters_request_ && letters_asked_) {
+        letters_ = std::move(news.letters->letters);
+        for (const LineTally& line : since_letters_asked_) {
+            letters_.Add(line);
+        }
+        letters_language_ = news.letters->language;
+        letters_asked_.reset();
+        since_letters_asked_.clear();
+    }
+    if (news.progress && news.progress->request == progress_request_ && progress_shown_) {
+        const auto shown = std::exchange(progress_shown_, nullptr);
+        shown(news.progress->available ? &news.progress->data : nullptr);
+    }
+    if (news.damaged && !damaged_box_) {
+        damaged_box_ = std::move(news.damaged);
+    }
+    if (news.error && !error_box_) {
+        error_box_ = std::move(news.error);
+    }
+    if ((error_box_ || damaged_box_) && !boxes_planned_) {
+        boxes_planned_ = true;
+        QTimer::singleShot(0, window_, [this] { ShowBoxes(); });
+    }
+}
+
+void PracticeRecorder::ShowBoxes() {
+    boxes_planned_ = false;
+    if (!error_box_ && !damaged_box_) {
+        return;
+    }
+    if (QApplication::activeModalWidget()) {
+        // Not over another window's modal loop: once it has closed.
+        boxes_planned_ = true;
+        QTimer::singleShot(kModalRetryMs, window_, [this] { ShowBoxes(); });
+        return;
+    }
+    if (damaged_box_) {
+        const HistoryError error = *std::exchange(damaged_box_, std::nullopt);
+        const bool agree = AskQuestion(BoxTextOf(HistoryDamagedBox(error)), window_) == Answer::Ok;
+        if (writer_) {
+            writer_->AnswerDamaged(agree);
+            if (!agree) {
+                writer_.reset();  // the user has been told; no history this run
+            }
+        }
+    }
+    if (error_box_) {
+        const HistoryError error = *std::exchange(error_box_, std::nullopt);
+        if (!KeepsLinesAfter(error.fault)) {
+            writer_.reset();
+        }
+        ShowErrorBox(BoxTextOf(HistoryErrorBox(error)), window_);
+    }
 }

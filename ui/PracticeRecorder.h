@@ -1,15 +1,19 @@
 #pragma once
 // The main window's link to the practice history: counts each compared keystroke in memory,
 // hands a line to the history's writer thread when it ends, and keeps the letter counts the
-// "hard letters" lines draw by. The file is opened when it is first needed (the end of the first
-// line, the hard letters, the progress window), so a run that records nothing never loads the
-// database. A failing history file is reported once; the program then goes on without a history.
+// "hard letters" lines draw by. The writer opens the file as soon as it is named; everything it
+// reports (failures, a damaged file's question, query answers) comes back through the window's
+// event queue, and a box waits until no modal window is open. The window's thread never waits
+// for the file, except up to kLettersWaitMs for the first hard-letters line.
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/history.h"
 #include "core/historywriter.h"
@@ -19,42 +23,63 @@ class QWidget;
 
 class PracticeRecorder {
   public:
-    explicit PracticeRecorder(QWidget* window) : window_(window) {}
+    static constexpr int kLettersWaitMs = 100;
 
-    // Names the history file, opened at its first use; an empty path means no history this
-    // run. A file already open is let go.
+    explicit PracticeRecorder(QWidget* window) : window_(window) {}
+    ~PracticeRecorder();
+
+    // Names the history file and opens it on the writer's thread; an empty path means no
+    // history this run. A file already open is let go.
     void SetFile(const QString& path);
-    // False once the file has failed: the rest of the run goes without a history.
-    bool Available() const { return !failed_; }
-    // The writer of the open history, opening it now if need be; null without a history.
-    HistoryWriter* Writer();
+    // False once the history is off for the run.
+    bool Available() const { return writer_ != nullptr; }
+    // The writer of the history; null without one.
+    HistoryWriter* Writer() { return writer_.get(); }
 
     // One compared keystroke of the line at hand. A finished line is handed to the writer.
     void Keystroke(Language language, std::uint8_t exercise, std::uint8_t expected,
                    std::optional<std::uint8_t> typed, ::Keystroke result);
-    // The line at hand is left (another exercise, a new start, the end of the run): what was
-    // typed of it is written as unfinished.
+    // The line at hand is left (another exercise, a new start): what was typed of it is handed
+    // over as unfinished.
     void LineLeft();
+    // The end of the run, orderly or by a signal: the line at hand is written, the log folded
+    // into the file and the file closed. Waits for the writer.
+    void EndRun();
+    // The session is being saved: what waits is written and the log folded, without waiting.
+    void SaveSession();
 
-    // The draw weights of `letters` for the hard-letters lines, or nothing without a history.
+    // The draw weights of `letters` for the hard-letters lines, or nothing without a history
+    // (or while the counts are still being read: the next line has them).
     std::optional<std::array<std::uint32_t, 256>> LetterWeights(Language language,
                                                                 const CharClass& letters);
 
-    // What the progress window shows for `language`, or nothing without a history.
-    std::optional<ProgressData> Progress(Language language);
+    // Asks for what the progress window shows for `language`; `shown` gets it (null without a
+    // history) once the writer has read it, on the window's thread. A new request or
+    // ForgetProgress drops the one before.
+    void AskProgress(Language language, std::function<void(const ProgressData*)> shown);
+    void ForgetProgress() { progress_shown_ = nullptr; }
 
-    // Reports a failure of the file (once) and drops the history for the rest of the run.
-    void Fail(const HistoryError& error);
+    // Takes what the writer has to tell; called through the window's event queue.
+    void TakeNews();
 
   private:
     void Write(LineTally::End ending);
+    void Apply(HistoryNews news);
+    void ShowBoxes();
 
     QWidget* window_;
-    QString path_;
     std::unique_ptr<HistoryWriter> writer_;
-    bool failed_ = false;
     LineTally line_;
-    // Letter counts of one language, loaded when first needed and kept up to date.
+    // Letter counts of one language, read when first needed and kept up to date.
     std::optional<Language> letters_language_;
     LetterHistory letters_;
+    std::uint64_t letters_request_ = 0;
+    std::optional<Language> letters_asked_;
+    std::vector<LineTally> since_letters_asked_;  // lines of that language handed over since
+    std::uint64_t progress_request_ = 0;
+    std::function<void(const ProgressData*)> progress_shown_;
+    // Boxes that wait for a moment without a modal window.
+    std::optional<HistoryError> error_box_;
+    std::optional<HistoryError> damaged_box_;
+    bool boxes_planned_ = false;
 };

@@ -5,8 +5,9 @@
 #include "ui/SuccessModule.h"
 #include "ui/SuccessUnit.h"
 
-extern "C" Q_DECL_EXPORT void KalvexoShowSuccess1(const ProgressData* progress, Language language,
-                                                  QWidget* parent) {
-    TSuccessForm form(progress, language, parent);
+extern "C" Q_DECL_EXPORT void KalvexoShowSuccess2(Language language, QWidget* parent,
+                                                  const std::function<void(FillSuccess)>& ask) {
+    TSuccessForm form(language, parent);
+    ask([&form](const ProgressData* progress) { form.ShowProgress(progress); });
     form.exec();
 }

@@ -5,19 +5,24 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "core/history.h"
 
 class QWidget;
 
-// Shows the progress window modally; `progress` is null when the run has no history.
-using ShowSuccessFunction = void (*)(const ProgressData* progress, Language language,
-                                     QWidget* parent);
+// Fills the progress window with what core computed; null when the run has no history.
+using FillSuccess = std::function<void(const ProgressData* progress)>;
+// Shows the progress window modally, with "Загрузка…" until it is filled: `ask` is called once
+// the window exists, with the filler, which may be called until the function returns.
+using ShowSuccessFunction = void (*)(Language language, QWidget* parent,
+                                     const std::function<void(FillSuccess fill)>& ask);
 
 // The module's file name, and the name of the function it exports. The number in the name
 // changes whenever ProgressData or the function changes, so that a module left over from
 // another build is refused instead of misread.
 inline constexpr char kSuccessModuleFile[] = "KalvexoSuccess.so";
-inline constexpr char kSuccessEntryName[] = "KalvexoShowSuccess1";
+inline constexpr char kSuccessEntryName[] = "KalvexoShowSuccess2";
 
 // Loads the module from `folder` (once per run) and returns its function; throws IoError
 // naming the file and the reason when it cannot.

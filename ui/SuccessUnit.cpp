@@ -122,53 +122,70 @@ void TKeyboardView::paintEvent(QPaintEvent*) {
     }
 }
 
-TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWidget* parent)
-    : QDialog(parent) {
+TSuccessForm::TSuccessForm(Language language, QWidget* parent)
+    : QDialog(parent), language_(language) {
     setObjectName(QStringLiteral("SuccessForm"));
     setWindowTitle(QStringLiteral("Мои успехи"));
-    auto* layout = new QVBoxLayout(this);
+    layout_ = new QVBoxLayout(this);
+    EmptyText = new QLabel(QStringLiteral("Загрузка…"), this);
+    EmptyText->setObjectName(QStringLiteral("EmptyText"));
+    EmptyText->setWordWrap(true);
+    EmptyText->setMinimumWidth(360);
+    layout_->addWidget(EmptyText);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    layout_->addWidget(OKButton, 0, Qt::AlignHCenter);
+}
+
+TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWidget* parent)
+    : TSuccessForm(language, parent) {
+    ShowProgress(progress);
+}
+
+void TSuccessForm::ShowProgress(const ProgressData* progress) {
     if (!progress || progress->Empty()) {
-        EmptyText = new QLabel(
-            progress ? (language == Language::Russian
+        EmptyText->setText(
+            progress ? (language_ == Language::Russian
                             ? QStringLiteral("На русском языке ещё не набрано ни одной строки: "
                                              "здесь пока нечего показать.")
                             : QStringLiteral("На английском языке ещё не набрано ни одной строки: "
                                              "здесь пока нечего показать."))
                      : QStringLiteral("История занятий в этом сеансе не ведётся: файл истории "
-                                      "недоступен."),
-            this);
-        EmptyText->setObjectName(QStringLiteral("EmptyText"));
-        EmptyText->setWordWrap(true);
-        EmptyText->setMinimumWidth(360);
-        layout->addWidget(EmptyText);
-    } else {
-        progress_ = *progress;
-        BuildChart(*progress_);
-        layout->addWidget(ChartView);
-        BuildKeyboard(*progress_, language);
-        layout->addWidget(Keyboard, 0, Qt::AlignHCenter);
-        auto* legend = new QHBoxLayout();
-        legend->addWidget(new QLabel(QStringLiteral("Ошибки на клавише:"), this));
-        for (double rate : {0.0, 0.05, 0.1, kWorstRate}) {
-            legend->addWidget(LegendSwatch(
-                TKeyboardView::RateColour(rate),
-                rate >= kWorstRate ? QStringLiteral("%1% и больше").arg(std::lround(rate * 100))
-                                   : QStringLiteral("%1%").arg(std::lround(rate * 100)),
-                this));
-        }
-        legend->addWidget(LegendSwatch(TKeyboardView::RateColour(std::nullopt),
-                                       QStringLiteral("не встречалась"), this));
-        legend->addStretch();
-        layout->addLayout(legend);
-        BuildTotals(*progress_);
-        layout->addWidget(TodayText);
-        layout->addWidget(AllTimeText);
+                                      "недоступен."));
+        return;
     }
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    delete EmptyText;
+    EmptyText = nullptr;
+    progress_ = *progress;
+    int at = 0;
+    BuildChart(*progress_);
+    layout_->insertWidget(at++, ChartView);
+    BuildKeyboard(*progress_, language_);
+    layout_->insertWidget(at++, Keyboard, 0, Qt::AlignHCenter);
+    auto* legend = new QHBoxLayout();
+    legend->addWidget(new QLabel(QStringLiteral("Ошибки на клавише:"), this));
+    for (double rate : {0.0, 0.05, 0.1, kWorstRate}) {
+        legend->addWidget(LegendSwatch(
+            TKeyboardView::RateColour(rate),
+            rate >= kWorstRate ? QStringLiteral("%1% и больше").arg(std::lround(rate * 100))
+                               : QStringLiteral("%1%").arg(std::lround(rate * 100)),
+            this));
+    }
+    legend->addWidget(LegendSwatch(TKeyboardView::RateColour(std::nullopt),
+                                   QStringLiteral("не встречалась"), this));
+    legend->addStretch();
+    layout_->insertLayout(at++, legend);
+    BuildTotals(*progress_);
+    layout_->insertWidget(at++, TodayText);
+    layout_->insertWidget(at++, AllTimeText);
+    // Grown to the contents, centred where it was.
+    const QPoint centre = geometry().center();
+    adjustSize();
+    if (isVisible()) {
+        move(centre - rect().center());
+    }
 }
 
 void TSuccessForm::BuildChart(const ProgressData& progress) {

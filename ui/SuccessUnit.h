@@ -13,6 +13,7 @@
 #include "core/keylayout.h"
 
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 class QChartView;
 class QLineSeries;
@@ -44,11 +45,17 @@ class TKeyboardView : public QWidget {
 class TSuccessForm : public QDialog {
     Q_OBJECT
   public:
+    // The window before its data: "Загрузка…" until ShowProgress.
+    explicit TSuccessForm(Language language, QWidget* parent = nullptr);
     // `progress`: what core computed for `language`; null when the program runs without a
     // history.
     TSuccessForm(const ProgressData* progress, Language language, QWidget* parent = nullptr);
 
-    QLabel* EmptyText = nullptr;  // shown instead of the chart when there is nothing to show
+    // Fills the window with what core computed (null: no history this run).
+    void ShowProgress(const ProgressData* progress);
+
+    // The loading text, then the text shown instead of the chart when there is nothing to show.
+    QLabel* EmptyText = nullptr;
     QChartView* ChartView = nullptr;
     QLineSeries* SpeedSeries = nullptr;
     QLineSeries* ErrorSeries = nullptr;
@@ -62,5 +69,7 @@ class TSuccessForm : public QDialog {
     void BuildKeyboard(const ProgressData& progress, Language language);
     void BuildTotals(const ProgressData& progress);
 
+    Language language_;
+    QVBoxLayout* layout_ = nullptr;
     std::optional<ProgressData> progress_;
 };

@@ -280,7 +280,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    history_.LineLeft();
+    history_.EndRun();
     QMainWindow::closeEvent(event);
 }
 
@@ -302,8 +302,11 @@ void TForm1::mnuProgressClick() {
     if (!show_success_) {
         show_success_ = LoadSuccessWindow(QCoreApplication::applicationDirPath());
     }
-    const std::optional<ProgressData> progress = history_.Progress(CurrentLanguage());
-    show_success_(progress ? &*progress : nullptr, CurrentLanguage(), this);
+    // Shown at once; the history's thread fills it in when it has read the file.
+    const Language language = CurrentLanguage();
+    show_success_(language, this,
+                  [this, language](FillSuccess fill) { history_.AskProgress(language, fill); });
+    history_.ForgetProgress();
 }
 
 void TForm1::mnuHelpClick() {
@@ -362,8 +365,12 @@ void TForm1::RecommendLineFont() {
 
 void TForm1::mnuExitClick() {
     // Leaves at once: no window is asked to close, so no setting is written.
-    history_.LineLeft();
+    EndRun();
     QCoreApplication::exit(0);
+}
+
+void TForm1::EndRun() {
+    history_.EndRun();
 }
 
 void TForm1::mnuCryptABCsmallClick() {

@@ -75,6 +75,9 @@ class TForm1 : public QMainWindow {
     PracticeRecorder& Recorder() { return history_; }
     // The progress window to show instead of the module's (the tests link the window itself).
     void UseSuccessWindow(ShowSuccessFunction show) { show_success_ = show; }
+    // The end of the run the system asks for (a signal, the X server gone): the line at hand
+    // is recorded and the history's file closed, but no setting is written, as with "Выход".
+    void EndRun();
     bool Building() const { return building_; }
     Language CurrentLanguage() const;
     KeyboardLayout ActiveLayout() const { return layout_; }

@@ -2,6 +2,7 @@
 // "hard letters" exercise, the progress window and a history file that fails.
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,11 +12,15 @@
 #include <QChartView>
 #include <QLineSeries>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <map>
+#include <thread>
 
 #include "core/catalogue.h"
 #include "core/history.h"
+#include "core/historywriter.h"
 #include "core/ioerror.h"
 #include "tests/ui/ui_support.h"
 #include "ui/SuccessModule.h"
@@ -196,26 +201,91 @@ class HistoryTest : public uitest::MainWindowCase {
         }
     }
 
-    // The menu item shows the window of the module the program loads, not the copy linked here.
+    // The menu's window, the module's, shows "Загрузка…" at once and its data when the writer
+    // has read it.
     void progressWindowOpensFromTheMenu() {
         Make();
         form_->UseSuccessWindow(LoadSuccessWindow(QStringLiteral(KALVEXO_APP_DIR)));
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_));
         QString title;
-        bool had_empty_text = false;
-        QTimer::singleShot(50, this, [&] {
+        QString shown;
+        QTimer poll;
+        QElapsedTimer clock;
+        clock.start();
+        connect(&poll, &QTimer::timeout, this, [&] {
             QWidget* form = QApplication::activeModalWidget();
-            if (form && form->objectName() == QStringLiteral("SuccessForm")) {
-                title = form->windowTitle();
-                auto* empty = form->findChild<QLabel*>(QStringLiteral("EmptyText"));
-                had_empty_text = empty && empty->isVisible();
+            if (!form || form->objectName() != QStringLiteral("SuccessForm")) {
+                return;
+            }
+            title = form->windowTitle();
+            auto* empty = form->findChild<QLabel*>(QStringLiteral("EmptyText"));
+            shown = empty ? empty->text() : QString();
+            if (!shown.startsWith(QStringLiteral("Загрузка")) || clock.elapsed() > 5000) {
                 form->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
             }
         });
+        poll.start(10);
         form_->mnuProgress->trigger();
         QCOMPARE(title, QStringLiteral("Мои успехи"));
-        QVERIFY(had_empty_text);
+        QVERIFY2(shown.contains(QStringLiteral("ещё не набрано")), qPrintable(shown));
+    }
+
+    // The history's thread held (a stalled disk): the window opens with "Загрузка…", an
+    // exercise change and the hard letters go on, and the data comes once the thread goes on.
+    void stalledHistoryBlocksNothingOnTheWindowsThread() {
+        Seed({Line(Language::Russian, std::time(nullptr), 0xE0, 20, 5)});
+        Make();
+        form_->UseSuccessWindow(LoadSuccessWindow(QStringLiteral(KALVEXO_APP_DIR)));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        HistoryWriter* writer = form_->Recorder().Writer();
+        QVERIFY(writer);
+        std::atomic<bool> holding = false;
+        std::atomic<bool> release = false;
+        std::thread stall([&] {
+            writer->RunAndWait([&](History&) {
+                holding = true;
+                while (!release) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return std::optional<HistoryError>();
+            });
+        });
+        QTRY_VERIFY(holding.load());
+        form_->mnuCryptFigures->trigger();
+        form_->mnuHardLetters->trigger();
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeHardLetters));
+        QVERIFY(!form_->Edit1->text().isEmpty());
+        QString loading;
+        bool chart = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            if (!form || form->objectName() != QStringLiteral("SuccessForm")) {
+                return;
+            }
+            auto* empty = form->findChild<QLabel*>(QStringLiteral("EmptyText"));
+            if (loading.isEmpty() && empty) {
+                loading = empty->text();
+                release = true;
+            }
+            if (form->findChild<QWidget*>(QStringLiteral("ChartView"))) {
+                chart = true;
+                form->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(10000, this, [&] {
+            release = true;
+            if (QWidget* form = QApplication::activeModalWidget()) {
+                form->close();
+            }
+        });
+        form_->mnuProgress->trigger();
+        stall.join();
+        QCOMPARE(loading, QStringLiteral("Загрузка…"));
+        QVERIFY(chart);
     }
 
     // A module that is missing, not a library, or of another build is refused with a box that
@@ -346,13 +416,15 @@ class HistoryTest : public uitest::MainWindowCase {
             Make();
             form_->show();
             QVERIFY(QTest::qWaitForWindowExposed(form_));
-            QVERIFY(boxes.texts.isEmpty());  // the file is opened at its first use
-            TypeLine(1);
-            QCOMPARE(boxes.texts.size(), 1);
+            // The file is opened at start-up, and the question comes then.
+            QTRY_COMPARE(boxes.texts.size(), 1);
             QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
             QVERIFY2(boxes.texts[0].contains(QStringLiteral("повреждён")),
                      qPrintable(boxes.texts[0]));
+            QCOMPARE(boxes.icons[0], QMessageBox::Question);
+            QCOMPARE(form_->Recorder().Available(), agree);
             TypeLine(1);
+            QTest::qWait(100);
             QCOMPARE(boxes.texts.size(), 1);
         }
         const QString aside = DbPath() + QStringLiteral(".damaged-1");
@@ -365,58 +437,115 @@ class HistoryTest : public uitest::MainWindowCase {
         }
     }
 
-    void lockedFileIsReportedOnceAndTypingGoesOn() {
+    // Two copies of the program at once: both record into the one file.
+    void anotherCopyOfTheProgramDoesNotKeepTheLinesOut() {
         auto other_copy = History::Open(NativeDb());
         QVERIFY(other_copy.history);
+        QVERIFY(
+            !other_copy.history->Record(Line(Language::Russian, std::time(nullptr), 0xE0, 10, 0)));
         BoxAnswerer boxes;
         Make();
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_));
-        QVERIFY(boxes.texts.isEmpty());  // the file is opened at its first use
-        const std::uint64_t before = form_->State().LetterCount;
-        TypeLine(1);
-        QVERIFY(form_->State().LetterCount > before);
-        QCOMPARE(boxes.texts.size(), 1);
-        QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
-        QVERIFY2(boxes.texts[0].contains(QStringLiteral("другой запущенной копией")),
-                 qPrintable(boxes.texts[0]));
-        QCOMPARE(boxes.icons[0], QMessageBox::Critical);
-        TypeLine(1);
-        form_->mnuCryptFigures->trigger();
+        const int length = form_->Edit1->text().size();
+        TypeLine(0);
+        QVERIFY(
+            !other_copy.history->Record(Line(Language::Russian, std::time(nullptr), 0xE0, 10, 0)));
         QVERIFY(form_->close());
-        QCOMPARE(boxes.texts.size(), 1);
+        other_copy.history.reset();
+        QVERIFY(boxes.texts.isEmpty());
+        const auto days = RecordedDays(Language::Russian);
+        QCOMPARE(days.size(), std::size_t(1));
+        QCOMPARE(days[0].keystrokes, std::uint64_t(length + 20));
     }
 
-    void fullFileIsReportedOnceAndTheRunGoesOnWithoutHistory() {
+    // The disk fills up under the running program: the box comes at once, the lines wait in
+    // memory, and with room again every line typed is in the file.
+    void fullDiskIsReportedAtOnceAndNoLineIsLost() {
         BoxAnswerer boxes;
         Make();
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_));
-        QVERIFY(boxes.texts.isEmpty());
-        // The disk fills up under the running program.
-        form_->Recorder().Writer()->Use([](History& history) {
+        HistoryWriter* writer = form_->Recorder().Writer();
+        QVERIFY(!writer->RunAndWait([](History& history) {
             history.LimitPages(1);
             return std::optional<HistoryError>();
-        });
+        }));
+        std::uint64_t typed = 0;
         for (int i = 0; i < 40 && boxes.texts.isEmpty(); ++i) {
-            TypeLine(1);
-            // The writer's failure is told at the line after it; let the writer catch up.
-            if (HistoryWriter* writer = form_->Recorder().Writer()) {
-                writer->Drain();
-            }
+            typed += form_->Edit1->text().size();
+            TypeLine(0);
+            writer->Drain();
+            QTest::qWait(20);
         }
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts[0].contains(DbPath()), qPrintable(boxes.texts[0]));
-        QVERIFY2(boxes.texts[0].contains(QStringLiteral("не осталось свободного места")),
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("не осталось свободного места.")),
                  qPrintable(boxes.texts[0]));
-        QVERIFY(!form_->Recorder().Available());
-        const std::uint64_t before = form_->State().LetterCount;
-        TypeLine(1);
-        QVERIFY(form_->State().LetterCount > before);
-        form_->mnuHardLetters->trigger();
-        QVERIFY(!form_->Edit1->text().isEmpty());
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("сохранены в памяти")),
+                 qPrintable(boxes.texts[0]));
+        QCOMPARE(boxes.icons[0], QMessageBox::Critical);
+        QVERIFY(form_->Recorder().Available());
+        typed += form_->Edit1->text().size();
+        TypeLine(0);
+        QVERIFY(!writer->RunAndWait([](History& history) {
+            history.LimitPages(1 << 20);
+            return std::optional<HistoryError>();
+        }));
+        typed += form_->Edit1->text().size();
+        TypeLine(0);
         QVERIFY(form_->close());
         QCOMPARE(boxes.texts.size(), 1);
+        const auto days = RecordedDays(Language::Russian);
+        QCOMPARE(days.size(), std::size_t(1));
+        QCOMPARE(days[0].keystrokes, typed);
+    }
+
+    // A failure while another window is modal waits for it to close instead of opening over it.
+    void failureBoxWaitsForTheModalWindowToClose() {
+        BoxAnswerer boxes;
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        HistoryWriter* writer = form_->Recorder().Writer();
+        QVERIFY(!writer->RunAndWait([](History& history) {
+            history.LimitPages(1);
+            return std::optional<HistoryError>();
+        }));
+        QDialog other(form_);
+        int boxes_while_open = -1;
+        QTimer::singleShot(0, this, [&] {
+            // Lines of every small letter: more than the file's last page holds.
+            for (int i = 0; i < 200; ++i) {
+                LineTally line = Line(Language::Russian, std::time(nullptr), 0xE0, 1, 1);
+                for (int c = 0xE1; c <= 0xFF; ++c) {
+                    line.Add(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c), c);
+                }
+                writer->Write(line);
+            }
+            writer->Drain();
+            QTest::qWait(300);
+            boxes_while_open = boxes.texts.size();
+            other.accept();
+        });
+        other.exec();
+        QCOMPARE(boxes_while_open, 0);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("не осталось свободного места")),
+                 qPrintable(boxes.texts[0]));
+    }
+
+    // A folder with a Russian name reads right in the history's box.
+    void failureBoxShowsARussianFolderName() {
+        BoxAnswerer boxes;
+        Make();
+        const QString path = app_ + QStringLiteral("Мои программы/Kalvexo.sqlite");
+        form_->Recorder().SetFile(path);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        TypeLine(0);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(path), qPrintable(boxes.texts[0]));
     }
 };
 
