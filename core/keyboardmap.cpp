@@ -25,7 +25,7 @@ constexpr std::array<BoardKey, 60> kBoard = {{
     {11, Char, 0, 40, 4, RightPinky, false, nullptr},
     {12, Char, 0, 44, 4, RightPinky, false, nullptr},
     {13, Char, 0, 48, 4, RightPinky, false, nullptr},
-    {14, Function, 0, 52, 8, RightPinky, false, "\u2190"},
+    {14, Function, 0, 52, 8, RightPinky, false, "Backspace"},
     // The row of Q / Й.
     {15, Function, 1, 0, 6, LeftPinky, false, "Tab"},
     {16, Char, 1, 6, 4, LeftPinky, false, nullptr},

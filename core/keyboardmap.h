@@ -40,7 +40,7 @@ struct BoardKey {
     std::uint8_t width;  // in quarters of a key
     Finger finger;
     bool home_mark;       // the raised mark of the index fingers' home keys
-    const char* caption;  // UTF-8, for the function keys and Shifts; null for the others
+    const char* caption;  // ASCII, for the function keys and Shifts; null for the others
 };
 
 // Every row is this many quarters wide.
