@@ -15,17 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/text.h"
-
 namespace {
 
-constexpr int kKeySize = 34;  // pixels, one key with its gap
-constexpr int kKeyGap = 3;
 // Rates at and above this are drawn in the strongest colour.
 constexpr double kWorstRate = 0.2;
-
-// Rows start further right, as on a keyboard.
-constexpr double kRowIndent[] = {0, 1.5, 1.8, 2.3};
 
 QString TimeText(double seconds) {
     if (seconds < 60) {
@@ -59,18 +52,14 @@ QLabel* LegendSwatch(const QColor& colour, const QString& text, QWidget* parent)
 }  // namespace
 
 TKeyboardView::TKeyboardView(const ProgressData& progress, KeyboardLayout layout, QWidget* parent)
-    : QWidget(parent), progress_(progress), rows_(KeyboardRows(layout)) {
-    setObjectName(QStringLiteral("Keyboard"));
-    setAccessibleName(QStringLiteral("Клавиатура"));
-    setMinimumSize(sizeHint());
-}
-
-QSize TKeyboardView::sizeHint() const {
-    std::size_t widest = 0;
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        widest = std::max(widest, static_cast<std::size_t>(rows_[r].size() + kRowIndent[r] + 1));
+    : KeyboardView(layout, parent), progress_(progress), rows_(KeyboardRows(layout)) {
+    const auto keys = BoardKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].role == KeyRole::Char) {
+            SetFill(i, ColourOfKey(CapOf(layout, keys[i]).plain));
+        }
     }
-    return {static_cast<int>(widest) * kKeySize, static_cast<int>(rows_.size()) * kKeySize + 2};
+    setMinimumSize(sizeHint());
 }
 
 std::optional<double> TKeyboardView::RateOfKey(std::uint8_t plain) const {
@@ -96,30 +85,6 @@ QColor TKeyboardView::RateColour(std::optional<double> rate) {
     const double t = std::clamp(*rate / kWorstRate, 0.0, 1.0);
     const double hue = (1.0 - t) * 120.0 / 360.0;
     return QColor::fromHsvF(static_cast<float>(hue), 0.65f, 0.95f);
-}
-
-void TKeyboardView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QFont key_font = font();
-    key_font.setPointSize(10);
-    painter.setFont(key_font);
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        for (std::size_t k = 0; k < rows_[r].size(); ++k) {
-            const KeyCap& key = rows_[r][k];
-            const QRectF box((k + kRowIndent[r]) * kKeySize + 1, r * kKeySize + 1,
-                             kKeySize - kKeyGap, kKeySize - kKeyGap);
-            painter.setPen(QColor(0x60, 0x60, 0x60));
-            painter.setBrush(ColourOfKey(key.plain));
-            painter.drawRoundedRect(box, 4, 4);
-            painter.setPen(Qt::black);
-            // Letters show their capital, as printed on the keys.
-            const std::uint8_t shown =
-                ToQ(std::string(1, static_cast<char>(key.shifted))).at(0).isLetter() ? key.shifted
-                                                                                     : key.plain;
-            painter.drawText(box, Qt::AlignCenter, ToQ(std::string(1, static_cast<char>(shown))));
-        }
-    }
 }
 
 TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWidget* parent)

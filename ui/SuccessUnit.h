@@ -11,6 +11,7 @@
 
 #include "core/history.h"
 #include "core/keylayout.h"
+#include "platform/keyboardview.h"
 
 class QLabel;
 class QPushButton;
@@ -18,7 +19,7 @@ class QChartView;
 class QLineSeries;
 
 // The keyboard of a layout, each key in the colour of its error rate; grey when never asked.
-class TKeyboardView : public QWidget {
+class TKeyboardView : public KeyboardView {
     Q_OBJECT
   public:
     TKeyboardView(const ProgressData& progress, KeyboardLayout layout, QWidget* parent = nullptr);
@@ -30,11 +31,6 @@ class TKeyboardView : public QWidget {
     QColor ColourOfKey(std::uint8_t plain) const;
     // The colour for an error rate, and for a key never asked.
     static QColor RateColour(std::optional<double> rate);
-
-    QSize sizeHint() const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     const ProgressData& progress_;
