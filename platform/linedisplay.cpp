@@ -170,6 +170,30 @@ QSize LineDisplay::minimumSizeHint() const {
     return {metrics.maxWidth() + 2 * kHorizontalMargin, metrics.height() + 2};
 }
 
+void LineDisplay::SetPlace(int cell) {
+    if (cell == place_) {
+        return;
+    }
+    if (place_ < 0 || cell < 0) {
+        update();
+    } else {
+        update(CellsRect(std::min(place_, cell), std::max(place_, cell) + 1));
+    }
+    place_ = cell;
+}
+
+QColor LineDisplay::PlaceColour() {
+    return QColor(0xFF, 0xDD, 0x7A);
+}
+
+QColor LineDisplay::TypedColour() const {
+    // Between the text and the background, so the typed part stays visible but steps back.
+    const QColor text = palette().text().color();
+    const QColor back = palette().window().color();
+    return QColor((text.red() * 2 + back.red() * 3) / 5, (text.green() * 2 + back.green() * 3) / 5,
+                  (text.blue() * 2 + back.blue() * 3) / 5);
+}
+
 void LineDisplay::setText(const QString& text) {
     if (text == text_) {
         return;
@@ -277,7 +301,9 @@ void LineDisplay::paintEvent(QPaintEvent* event) {
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.setClipRect(style()->subElementRect(QStyle::SE_LineEditContents, &panel, this),
                         Qt::IntersectClip);
-    painter.setPen(palette().text().color());
+    const QColor text = palette().text().color();
+    const QColor typed = TypedColour();
+    painter.setPen(text);
 
     const QPointF origin = Origin();
     const QRect dirty = event->rect();
@@ -290,7 +316,15 @@ void LineDisplay::paintEvent(QPaintEvent* event) {
         if (right + reach < dirty.left() || left - reach > dirty.right() + 1) {
             continue;
         }
-        if (static_cast<int>(i) < typed_ && laid_out_.at(static_cast<int>(i)) != kTyped) {
+        const int cell = static_cast<int>(i);
+        if (place_ >= 0) {
+            if (cell == place_) {
+                painter.fillRect(QRectF(left, origin.y(), right - left, text_height_),
+                                 PlaceColour());
+            }
+            painter.setPen(cell < place_ ? typed : text);
+        }
+        if (cell < typed_ && laid_out_.at(cell) != kTyped) {
             painter.drawGlyphRun(origin + baseline + QPointF(cell_x_[i], 0), underscore_);
         } else {
             for (const QGlyphRun& run : cell_glyphs_[i]) {
