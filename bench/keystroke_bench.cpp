@@ -13,11 +13,13 @@
 // checks that every change was painted. Under xcb a round trip to the X server then makes sure
 // the server has taken the new pixels.
 //
-// Then the same keys twice more, without the practice history and with it, for its share.
+// Then the same keys twice more, without the practice history and with it, for its share, and
+// twice more with the keyboard on screen off and on, for its share (the history off).
 // Reports p50, p99 and max of that time and the CPU time per keystroke against the targets;
 // exits 0 whenever the measurement worked, whatever the figures.
 //
 //   keystroke_bench [KEYSTROKES]      (default 10000; QT_QPA_PLATFORM chooses the platform)
+//   keystroke_bench --panel [KEYSTROKES]   only the keyboard on screen off and on
 //   KALVEXO_BENCH_XSERVER_PID=PID     also reports the X server's CPU time per keystroke
 //
 // A third way, at a human pace (xcb only): 300 keys through the X server, ten a second, typed by
@@ -78,6 +80,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kP99TargetMs = 1.0;
 constexpr double kCpuTargetMs = 0.5;
+// The keyboard on screen, on against off in the same run: CPU per keystroke and p99, at most.
+constexpr double kPanelRatioTarget = 1.2;
 constexpr int kWarmUpKeystrokes = 300;
 constexpr double kWrongShare = 0.05;
 // A key not handled, or a change not painted, within this time: the measurement failed.
@@ -635,6 +639,15 @@ class KeystrokeBench {
     xcb_timestamp_t x_time_ = 0;
 };
 
+// CPU per keystroke of the whole process, and p99 of the time to the line shown.
+std::pair<double, double> CpuAndP99(const Run& run) {
+    std::vector<double> shown;
+    for (const Sample& s : run.samples) {
+        shown.push_back(s.shown);
+    }
+    return {run.process_cpu_ms / static_cast<double>(run.samples.size()), SpreadOf(shown).p99};
+}
+
 void Report(const char* title, const Run& run, bool on_x) {
     std::vector<double> shown, handled, painted, cpu_each, new_lines;
     for (const Sample& s : run.samples) {
@@ -688,12 +701,13 @@ void Report(const char* title, const Run& run, bool on_x) {
 int main(int argc, char** argv) {
     Application app(argc, argv);
     const bool human = argc > 1 && std::string(argv[1]) == "--human";
-    const int first_number = human ? 2 : 1;
+    const bool panel_only = argc > 1 && std::string(argv[1]) == "--panel";
+    const int first_number = human || panel_only ? 2 : 1;
     const int keystrokes = argc > first_number ? std::atoi(argv[first_number])
                            : human             ? 300
                                                : 10000;
     if (keystrokes <= 0) {
-        std::fprintf(stderr, "usage: keystroke_bench [--human] [KEYSTROKES]\n");
+        std::fprintf(stderr, "usage: keystroke_bench [--human | --panel] [KEYSTROKES]\n");
         return 2;
     }
 
@@ -765,20 +779,45 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        Report("Key event sent to the window", bench.Measure(Delivery::Window, keystrokes), on_x);
-        if (on_x) {
-            Report("Key press sent through the X server",
-                   bench.Measure(Delivery::XServer, keystrokes), on_x);
-        }
-        // The practice history's share: the same keys without a history, then with it again
-        // (each finished line written to the file), one after the other in this run.
         const Delivery delivery = on_x ? Delivery::XServer : Delivery::Window;
-        for (const bool recorded : {false, true}) {
-            form.Recorder().SetFile(recorded ? folder + QLatin1String(History::kFileName)
-                                             : QString());
-            Report(recorded ? "Practice history on" : "Practice history off",
-                   bench.Measure(delivery, keystrokes), on_x);
+        if (!panel_only) {
+            Report("Key event sent to the window", bench.Measure(Delivery::Window, keystrokes),
+                   on_x);
+            if (on_x) {
+                Report("Key press sent through the X server",
+                       bench.Measure(Delivery::XServer, keystrokes), on_x);
+            }
+            // The practice history's share: the same keys without a history, then with it again
+            // (each finished line written to the file), one after the other in this run.
+            for (const bool recorded : {false, true}) {
+                form.Recorder().SetFile(recorded ? folder + QLatin1String(History::kFileName)
+                                                 : QString());
+                Report(recorded ? "Practice history on" : "Practice history off",
+                       bench.Measure(delivery, keystrokes), on_x);
+            }
         }
+        // The keyboard on screen's share: the same keys with it off, then on, the history off.
+        form.Recorder().SetFile(QString());
+        std::array<std::pair<double, double>, 2> panel{};
+        for (const bool on : {false, true}) {
+            if (form.KeyboardOn() != on) {
+                form.mnuKeyboardClick();
+            }
+            if (!QTest::qWaitForWindowExposed(&form)) {
+                std::fprintf(stderr, "keystroke_bench: the window was not shown again\n");
+                return 1;
+            }
+            const Run run = bench.Measure(delivery, keystrokes);
+            Report(on ? "Keyboard on screen on" : "Keyboard on screen off", run, on_x);
+            panel[on ? 1 : 0] = CpuAndP99(run);
+        }
+        const double cpu_ratio = panel[1].first / panel[0].first;
+        const double p99_ratio = panel[1].second / panel[0].second;
+        std::printf(
+            "  Keyboard on screen on/off: CPU per keystroke %.2fx, p99 %.2fx   target <= "
+            "%.1fx  %s\n",
+            cpu_ratio, p99_ratio, kPanelRatioTarget,
+            cpu_ratio <= kPanelRatioTarget && p99_ratio <= kPanelRatioTarget ? "ok" : "MISSED");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "keystroke_bench: %s\n", e.what());
         return 1;

@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr int kDefaultUnit = 34;  // pixels a key takes with its gap, when nothing else decides
-constexpr qreal kGap = 0.08;      // of a key, between two keys
+constexpr qreal kGap = 0.1;       // of a key, between two keys
 constexpr qreal kRadius = 0.12;   // of a key, at its corners
 
 const QColor kLitFill(0x1F, 0x4E, 0xA8);
@@ -28,7 +29,12 @@ QString Caption(std::uint8_t code) {
 }  // namespace
 
 KeyboardView::KeyboardView(KeyboardLayout layout, QWidget* parent)
-    : QWidget(parent), layout_(layout), fills_(BoardKeys().size(), kFunctionFill) {
+    : QWidget(parent),
+      layout_(layout),
+      fills_(BoardKeys().size(), kFunctionFill),
+      pictures_(BoardKeys().size()) {
+    // Every pixel is drawn here: nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("Keyboard"));
     setAccessibleName(QStringLiteral("Клавиатура"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -48,6 +54,7 @@ KeyboardView::KeyboardView(KeyboardLayout layout, QWidget* parent)
 void KeyboardView::SetLayout(KeyboardLayout layout) {
     if (layout != layout_) {
         layout_ = layout;
+        ForgetPictures();
         update();
     }
 }
@@ -68,12 +75,14 @@ void KeyboardView::FillByFingers() {
         fills_[i] =
             keys[i].role == KeyRole::Function ? kFunctionFill : FingerColour(keys[i].finger);
     }
+    ForgetPictures();
     update();
 }
 
 void KeyboardView::SetFill(std::size_t index, const QColor& colour) {
     if (fills_[index] != colour) {
         fills_[index] = colour;
+        pictures_[index] = {};
         UpdateKey(index);
     }
 }
@@ -130,8 +139,8 @@ QRect KeyboardView::KeyRect(std::size_t index) const {
     const QPointF origin = Origin();
     const QRectF box(origin.x() + key.left * unit / 4, origin.y() + key.row * unit,
                      key.width * unit / 4, unit);
-    // Whole pixels around the key with its outline.
-    return box.toAlignedRect().adjusted(-1, -1, 1, 1);
+    // Whole pixels around the key; its outline lies inside, in its share of the gap.
+    return box.toAlignedRect();
 }
 
 int KeyboardView::heightForWidth(int width) const {
@@ -161,9 +170,76 @@ void KeyboardView::UpdateChord(const std::optional<KeyChord>& chord) {
     }
 }
 
+void KeyboardView::resizeEvent(QResizeEvent* event) {
+    ForgetPictures();
+    QWidget::resizeEvent(event);
+}
+
+void KeyboardView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange) {
+        ForgetPictures();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void KeyboardView::ForgetPictures() {
+    for (auto& looks : pictures_) {
+        looks = {};
+    }
+}
+
+KeyboardView::Look KeyboardView::LookOf(std::size_t index) const {
+    if (flashed_ == index) {
+        return kFlashed;
+    }
+    if (lit_ && (lit_->key == index || lit_->shift == index)) {
+        return kLit;
+    }
+    return Greyed(index) ? kGreyed : kPlain;
+}
+
+const QPixmap& KeyboardView::Picture(std::size_t index, Look look) {
+    QPixmap& picture = pictures_[index][look];
+    if (picture.isNull()) {
+        const QRect area = KeyRect(index);
+        const qreal ratio = devicePixelRatioF();
+        picture = QPixmap(area.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(palette().window().color());
+        QPainter painter(&picture);
+        painter.setFont(font());
+        DrawKey(painter, index, look, QRectF(QPointF(0, 0), QSizeF(area.size())));
+    }
+    return picture;
+}
+
 void KeyboardView::paintEvent(QPaintEvent* event) {
     painted_ += event->region();
     QPainter painter(this);
+    // The room around the keys; the keys themselves are their pictures.
+    QRegion room = event->region();
+    const auto keys = BoardKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QRect area = KeyRect(i);
+        if (room.intersects(area)) {
+            room -= area;
+        }
+    }
+    for (const QRect& r : room) {
+        painter.fillRect(r, palette().window());
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QRect area = KeyRect(i);
+        if (event->region().intersects(area)) {
+            painter.drawPixmap(area.topLeft(), Picture(i, LookOf(i)));
+        }
+    }
+}
+
+void KeyboardView::DrawKey(QPainter& painter, std::size_t index, Look look,
+                           const QRectF& area) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal unit = Unit();
     const qreal gap = unit * kGap;
@@ -171,57 +247,54 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
     big.setPixelSize(std::max(6, static_cast<int>(unit * 0.38)));
     QFont small = font();
     small.setPixelSize(std::max(6, static_cast<int>(unit * 0.26)));
-    const auto keys = BoardKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QRect area = KeyRect(i);
-        if (!event->region().intersects(area)) {
-            continue;
-        }
-        const BoardKey& key = keys[i];
-        const QRectF box =
-            QRectF(area.adjusted(1, 1, -1, -1)).adjusted(gap / 2, gap / 2, -gap / 2, -gap / 2);
-        const bool lit = lit_ && (lit_->key == i || lit_->shift == i);
-        const bool flashed = flashed_ == i;
-        const bool greyed = !lit && !flashed && Greyed(i);
-        QColor fill = fills_[i];
-        QColor text = Qt::black;
-        if (flashed) {
+    const BoardKey& key = BoardKeys()[index];
+    const QRectF box = area.adjusted(gap / 2 + 1, gap / 2 + 1, -gap / 2 - 1, -gap / 2 - 1);
+    QColor fill = fills_[index];
+    QColor text = Qt::black;
+    switch (look) {
+        case kFlashed:
             fill = kFlashFill;
             text = Qt::white;
-        } else if (lit) {
+            break;
+        case kLit:
             fill = kLitFill;
             text = Qt::white;
-        } else if (greyed) {
+            break;
+        case kGreyed:
             fill = kGreyFill;
             text = kGreyText;
-        }
-        painter.setPen(QPen(lit || flashed ? fill.darker(150) : kBorder, lit || flashed ? 2 : 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(box, unit * kRadius, unit * kRadius);
-        painter.setPen(text);
-        const QRectF inner = box.adjusted(unit * 0.12, unit * 0.06, -unit * 0.12, -unit * 0.06);
-        if (key.caption) {
+            break;
+        case kPlain:
+        case kLooks:
+            break;
+    }
+    const bool strong = look == kLit || look == kFlashed;
+    painter.setPen(QPen(strong ? fill.darker(150) : kBorder, strong ? 2 : 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, unit * kRadius, unit * kRadius);
+    painter.setPen(text);
+    const QRectF inner = box.adjusted(unit * 0.12, unit * 0.06, -unit * 0.12, -unit * 0.06);
+    if (key.caption) {
+        painter.setFont(small);
+        painter.drawText(inner, Qt::AlignCenter, QString::fromUtf8(key.caption));
+    } else if (key.role == KeyRole::Char) {
+        const KeyCap cap = CapOf(layout_, key);
+        const QString plain = Caption(cap.plain);
+        const QString shifted = Caption(cap.shifted);
+        if (plain.at(0).isLetter()) {
+            // Letters show their capital, as printed on the keys.
+            painter.setFont(big);
+            painter.drawText(inner, Qt::AlignCenter, shifted);
+        } else {
             painter.setFont(small);
-            painter.drawText(inner, Qt::AlignCenter, QString::fromUtf8(key.caption));
-        } else if (key.role == KeyRole::Char) {
-            const KeyCap cap = CapOf(layout_, key);
-            const QString plain = Caption(cap.plain);
-            const QString shifted = Caption(cap.shifted);
-            if (plain.at(0).isLetter()) {
-                // Letters show their capital, as printed on the keys.
-                painter.setFont(big);
-                painter.drawText(inner, Qt::AlignCenter, shifted);
-            } else {
-                painter.setFont(small);
-                painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop, shifted);
-                painter.setFont(big);
-                painter.drawText(inner, Qt::AlignLeft | Qt::AlignBottom, plain);
-            }
+            painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop, shifted);
+            painter.setFont(big);
+            painter.drawText(inner, Qt::AlignLeft | Qt::AlignBottom, plain);
         }
-        if (key.home_mark) {
-            const qreal w = unit * 0.3;
-            const QRectF mark(box.center().x() - w / 2, box.bottom() - unit * 0.16, w, unit * 0.05);
-            painter.fillRect(mark, text);
-        }
+    }
+    if (key.home_mark) {
+        const qreal w = unit * 0.3;
+        const QRectF mark(box.center().x() - w / 2, box.bottom() - unit * 0.16, w, unit * 0.05);
+        painter.fillRect(mark, text);
     }
 }

@@ -4,13 +4,16 @@
 // in a colour its owner gives (the finger that types it, or an error rate), with the home-row
 // marks. On top of the fills it can light the keys of the next character, flash a key for a
 // moment and grey the keys that are locked. Changing one of those repaints only the keys whose
-// look changes.
+// look changes, and a key's picture in each of its looks is drawn once and kept, so a key press
+// only copies the pictures of the keys that change.
 
 #include <QColor>
+#include <QPixmap>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -56,8 +59,18 @@ class KeyboardView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    enum Look { kPlain, kLit, kFlashed, kGreyed, kLooks };
+    Look LookOf(std::size_t index) const;
+    // The picture of key `index` in `look`, as large as KeyRect, drawn when first asked for.
+    const QPixmap& Picture(std::size_t index, Look look);
+    void DrawKey(QPainter& painter, std::size_t index, Look look, const QRectF& area) const;
+    // Drops the kept pictures: of every key, or of one.
+    void ForgetPictures();
+
     void UpdateKey(std::size_t index);
     void UpdateChord(const std::optional<KeyChord>& chord);
     qreal Unit() const;  // one key's width
@@ -69,5 +82,6 @@ class KeyboardView : public QWidget {
     std::optional<std::size_t> flashed_;
     std::optional<CharClass> open_;
     QTimer flash_timer_;
+    std::vector<std::array<QPixmap, kLooks>> pictures_;
     QRegion painted_;
 };

@@ -382,7 +382,17 @@ void TForm1::FitToScreen(const QRect& desktop) {
         KeyboardPanel->setGeometry(0, kClientHeight, fit.edit_width, panel_height);
         Keyboard1->setGeometry((fit.edit_width - keyboard_width) / 2, kPanelGap, keyboard_width,
                                keyboard_height);
-        FingerLabel->setGeometry(8, kPanelGap + keyboard_height, fit.edit_width - 16, line);
+        // The finger's line only as wide as its longest text: a key repaints no more of it.
+        int finger_width = 0;
+        for (int f = 0; f <= static_cast<int>(Finger::Thumb); ++f) {
+            const QString text = ToQ(FingerName(static_cast<Finger>(f))) +
+                                 QStringLiteral(" + Shift: ") + ToQ(FingerName(Finger::RightPinky));
+            finger_width =
+                std::max(finger_width, FingerLabel->fontMetrics().horizontalAdvance(text));
+        }
+        finger_width = std::min(fit.edit_width - 16, finger_width + 8);
+        FingerLabel->setGeometry((fit.edit_width - finger_width) / 2, kPanelGap + keyboard_height,
+                                 finger_width, line);
         CourseLabel->setGeometry(8, kPanelGap + keyboard_height + line, fit.edit_width - 16,
                                  2 * line);
         client_height += panel_height;
