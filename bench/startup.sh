@@ -150,15 +150,15 @@ awk -v rm="$real_ms" -v bm="$bare_ms" -v rk="$real_kb" -v bk="$bare_kb" \
 echo
 echo "Keyboard on screen off and on, $RUNS runs each, alternating:"
 for variant in off on; do
-    mkdir "$work/$variant"
-    cp "$real_exe" "$work/$variant/"
-    cp -r "$build_dir/Ex" "$work/$variant/"
+    mkdir "$work/app-$variant"
+    cp "$real_exe" "$work/app-$variant/"
+    cp -r "$build_dir/Ex" "$work/app-$variant/"
 done
-printf '[User]\r\nRus=1\r\nCodeProcess=0\r\n' >"$work/off/Kalvexo.ini"
-printf '[User]\r\nRus=1\r\nCodeProcess=0\r\n[Kalvexo]\r\nKeyboard=1\r\n' >"$work/on/Kalvexo.ini"
-measure off "$REAL_TITLE" "$work/off/Kalvexo" >/dev/null
+printf '[User]\r\nRus=1\r\nCodeProcess=0\r\n' >"$work/app-off/Kalvexo.ini"
+printf '[User]\r\nRus=1\r\nCodeProcess=0\r\n[Kalvexo]\r\nKeyboard=1\r\n' >"$work/app-on/Kalvexo.ini"
+measure off "$REAL_TITLE" "$work/app-off/Kalvexo" >/dev/null
 # The keys' captions are text as well: any strip shows the first paint of the window.
-measure on "$REAL_TITLE" "$work/on/Kalvexo" >/dev/null
+measure on "$REAL_TITLE" "$work/app-on/Kalvexo" >/dev/null
 panel=$(($(cat "$work/on.height") - $(cat "$work/off.height")))
 ((panel > 0)) || die "the keyboard on screen did not make the window higher"
 on_strip="$((72 + panel)),$((43 + panel))"
@@ -166,11 +166,11 @@ on_strip="$((72 + panel)),$((43 + panel))"
 : >"$work/on"
 for ((i = 1; i <= RUNS; ++i)); do
     if ((i % 2)); then
-        measure on "$REAL_TITLE" "$work/on/Kalvexo" "$on_strip"
-        measure off "$REAL_TITLE" "$work/off/Kalvexo"
+        measure on "$REAL_TITLE" "$work/app-on/Kalvexo" "$on_strip"
+        measure off "$REAL_TITLE" "$work/app-off/Kalvexo"
     else
-        measure off "$REAL_TITLE" "$work/off/Kalvexo"
-        measure on "$REAL_TITLE" "$work/on/Kalvexo" "$on_strip"
+        measure off "$REAL_TITLE" "$work/app-off/Kalvexo"
+        measure on "$REAL_TITLE" "$work/app-on/Kalvexo" "$on_strip"
     fi
 done
 on_ms="$(median "$work/on" 1)"

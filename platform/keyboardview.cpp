@@ -200,12 +200,13 @@ KeyboardView::Look KeyboardView::LookOf(std::size_t index) const {
     return Greyed(index) ? kGreyed : kPlain;
 }
 
-const QPixmap& KeyboardView::Picture(std::size_t index, Look look) {
-    QPixmap& picture = pictures_[index][look];
+const QImage& KeyboardView::Picture(std::size_t index, Look look) {
+    QImage& picture = pictures_[index][look];
     if (picture.isNull()) {
         const QRect area = KeyRect(index);
         const qreal ratio = devicePixelRatioF();
-        picture = QPixmap(area.size() * ratio);
+        // Opaque and in the window's own format, so showing it is a plain copy.
+        picture = QImage(area.size() * ratio, QImage::Format_RGB32);
         picture.setDevicePixelRatio(ratio);
         picture.fill(palette().window().color());
         QPainter painter(&picture);
@@ -218,6 +219,20 @@ const QPixmap& KeyboardView::Picture(std::size_t index, Look look) {
 void KeyboardView::paintEvent(QPaintEvent* event) {
     painted_ += event->region();
     QPainter painter(this);
+    if (!drawn_) {
+        // The window's first frame goes out without the keys: drawing them the first time takes
+        // a few dozen milliseconds (the captions' sizes of the font are made then), and the
+        // practice line should not wait for that. They follow at once.
+        painter.fillRect(event->rect(), palette().window());
+        if (!draw_queued_) {
+            draw_queued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                drawn_ = true;
+                update();
+            });
+        }
+        return;
+    }
     // The room around the keys; the keys themselves are their pictures.
     QRegion room = event->region();
     const auto keys = BoardKeys();
@@ -233,7 +248,7 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const QRect area = KeyRect(i);
         if (event->region().intersects(area)) {
-            painter.drawPixmap(area.topLeft(), Picture(i, LookOf(i)));
+            painter.drawImage(area.topLeft(), Picture(i, LookOf(i)));
         }
     }
 }

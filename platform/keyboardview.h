@@ -8,7 +8,7 @@
 // only copies the pictures of the keys that change.
 
 #include <QColor>
-#include <QPixmap>
+#include <QImage>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -66,7 +66,7 @@ class KeyboardView : public QWidget {
     enum Look { kPlain, kLit, kFlashed, kGreyed, kLooks };
     Look LookOf(std::size_t index) const;
     // The picture of key `index` in `look`, as large as KeyRect, drawn when first asked for.
-    const QPixmap& Picture(std::size_t index, Look look);
+    const QImage& Picture(std::size_t index, Look look);
     void DrawKey(QPainter& painter, std::size_t index, Look look, const QRectF& area) const;
     // Drops the kept pictures: of every key, or of one.
     void ForgetPictures();
@@ -82,6 +82,8 @@ class KeyboardView : public QWidget {
     std::optional<std::size_t> flashed_;
     std::optional<CharClass> open_;
     QTimer flash_timer_;
-    std::vector<std::array<QPixmap, kLooks>> pictures_;
+    bool drawn_ = false;  // the keys have been drawn once
+    bool draw_queued_ = false;
+    std::vector<std::array<QImage, kLooks>> pictures_;
     QRegion painted_;
 };
