@@ -114,7 +114,22 @@ void KeyboardView::SetOpen(const std::optional<CharClass>& open) {
 
 bool KeyboardView::Greyed(std::size_t index) const {
     const BoardKey& key = BoardKeys()[index];
-    if (!open_ || key.role != KeyRole::Char) {
+    if (!open_) {
+        return false;
+    }
+    if (key.role == KeyRole::LeftShift || key.role == KeyRole::RightShift) {
+        // Open while some open character is typed with Shift.
+        const auto keys = BoardKeys();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const KeyCap cap = CapOf(layout_, keys[i]);
+            if (keys[i].role == KeyRole::Char && cap.shifted != cap.plain &&
+                open_->Contains(cap.shifted)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (key.role != KeyRole::Char) {
         return false;
     }
     const KeyCap cap = CapOf(layout_, key);

@@ -32,6 +32,7 @@
 #include "core/settings.h"
 #include "core/statistics.h"
 #include "core/wordline.h"
+#include "core/wordtext.h"
 #include "platform/appdir.h"
 #include "platform/dialogfont.h"
 #include "platform/errorbox.h"
@@ -891,6 +892,13 @@ void TForm1::RefreshCourse() {
     if (running) {
         CharClass open = chars.letters;
         open.Add(' ');
+        if (chars.capitals) {
+            for (int c = 0; c < 256; ++c) {
+                if (chars.letters.Contains(static_cast<std::uint8_t>(c))) {
+                    open.Add(static_cast<std::uint8_t>(CharToUpper(static_cast<char>(c))));
+                }
+            }
+        }
         if (chars.punctuation) {
             open.Add('.');
             open.Add(',');

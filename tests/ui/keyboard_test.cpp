@@ -300,6 +300,9 @@ class KeyboardTest : public uitest::MainWindowCase {
         QVERIFY(board->Greyed(ChordFor(KeyboardLayout::Russian, '5')->key));
         QVERIFY(!board->Greyed(ChordFor(KeyboardLayout::Russian, Code("а"))->key));
         QVERIFY(!board->Greyed(*BoardKeyIndex(57)));
+        // No capital yet: the Shifts are locked too.
+        QVERIFY(board->Greyed(*BoardKeyIndex(42)));
+        QVERIFY(board->Greyed(*BoardKeyIndex(54)));
         // The newest letter's key stands out.
         const std::size_t newest = ChordFor(KeyboardLayout::Russian, Code("л"))->key;
         QVERIFY(board->Fill(newest) != KeyboardView::FingerColour(BoardKeys()[newest].finger));
