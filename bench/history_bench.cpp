@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
                 form->close();
             }
         });
-        show(&progress, Language::Russian, nullptr);
+        show(&progress, Language::Russian, nullptr, nullptr);
         if (first_opening == 0) {
             std::fprintf(stderr, "the module's window was never shown\n");
             return 1;

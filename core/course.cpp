@@ -355,6 +355,35 @@ std::string CourseStatus(Language language, const CourseState& state, bool just_
     return text;
 }
 
+std::vector<std::pair<std::int32_t, std::string>> OpenedByDay(Language language,
+                                                              const CourseState& state) {
+    std::vector<std::pair<std::int32_t, std::string>> days;
+    const int open =
+        std::min({state.open, CourseStepCount(language), static_cast<int>(state.opened.size())});
+    for (int i = 0; i < open; ++i) {
+        const CourseStep step = CourseStepAt(language, i);
+        std::string name;
+        switch (step.kind) {
+            case CourseStepKind::Letter:
+                name = std::string(1, static_cast<char>(step.letter));
+                break;
+            case CourseStepKind::Capitals:
+                name = Utf("заглавные");
+                break;
+            case CourseStepKind::Punctuation:
+                name = Utf("точка и запятая");
+                break;
+        }
+        const std::int32_t day = state.opened[static_cast<std::size_t>(i)];
+        if (days.empty() || days.back().first != day) {
+            days.emplace_back(day, name);
+        } else {
+            days.back().second += ' ' + name;
+        }
+    }
+    return days;
+}
+
 // The text: "o<open>;t<target>;d<day>,<day>...;r<chars>/<errors>/<ms>,..." (r may be empty).
 std::string EncodeCourseState(const CourseState& state) {
     std::string text =

@@ -104,6 +104,11 @@ std::string MakeCourseLine(const CourseChars& chars, const std::vector<std::stri
 // `just_opened`: the newest step opened with the last line, which the status then says.
 std::string CourseStatus(Language language, const CourseState& state, bool just_opened);
 
+// The steps opened on each day, oldest first: the day (YYYYMMDD) and the steps as the progress
+// window lists them, Windows-1251 ("а о в л", "заглавные", "точка и запятая").
+std::vector<std::pair<std::int32_t, std::string>> OpenedByDay(Language language,
+                                                              const CourseState& state);
+
 // The state as one line of text and back. A text that is not one the encoder writes, or that
 // does not fit `language`'s course, reads as nothing.
 std::string EncodeCourseState(const CourseState& state);

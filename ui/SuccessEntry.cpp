@@ -5,8 +5,8 @@
 #include "ui/SuccessModule.h"
 #include "ui/SuccessUnit.h"
 
-extern "C" Q_DECL_EXPORT void KalvexoShowSuccess1(const ProgressData* progress, Language language,
-                                                  QWidget* parent) {
-    TSuccessForm form(progress, language, parent);
+extern "C" Q_DECL_EXPORT void KalvexoShowSuccess2(const ProgressData* progress, Language language,
+                                                  CourseSection* course, QWidget* parent) {
+    TSuccessForm form(progress, language, parent, course);
     form.exec();
 }

@@ -5,19 +5,31 @@
 
 #include <QString>
 
+#include <functional>
+
+#include "core/course.h"
 #include "core/history.h"
 
 class QWidget;
 
-// Shows the progress window modally; `progress` is null when the run has no history.
+// The course of the language shown, and what the window may change of it.
+struct CourseSection {
+    CourseState state;
+    std::function<void(int target)> set_target;
+    // Starts the course again; gives the state it starts with.
+    std::function<CourseState()> restart;
+};
+
+// Shows the progress window modally; `progress` is null when the run has no history, `course`
+// when the course never ran in `language`.
 using ShowSuccessFunction = void (*)(const ProgressData* progress, Language language,
-                                     QWidget* parent);
+                                     CourseSection* course, QWidget* parent);
 
 // The module's file name, and the name of the function it exports. The number in the name
 // changes whenever ProgressData or the function changes, so that a module left over from
 // another build is refused instead of misread.
 inline constexpr char kSuccessModuleFile[] = "KalvexoSuccess.so";
-inline constexpr char kSuccessEntryName[] = "KalvexoShowSuccess1";
+inline constexpr char kSuccessEntryName[] = "KalvexoShowSuccess2";
 
 // Loads the module from `folder` (once per run) and returns its function; throws IoError
 // naming the file and the reason when it cannot.

@@ -4,16 +4,22 @@
 #include <QChart>
 #include <QChartView>
 #include <QDate>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/errorbox.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -87,7 +93,8 @@ QColor TKeyboardView::RateColour(std::optional<double> rate) {
     return QColor::fromHsvF(static_cast<float>(hue), 0.65f, 0.95f);
 }
 
-TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWidget* parent)
+TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWidget* parent,
+                           CourseSection* course)
     : QDialog(parent) {
     setObjectName(QStringLiteral("SuccessForm"));
     setWindowTitle(QStringLiteral("Мои успехи"));
@@ -128,6 +135,10 @@ TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWid
         BuildTotals(*progress_);
         layout->addWidget(TodayText);
         layout->addWidget(AllTimeText);
+    }
+    if (course) {
+        BuildCourse(*course, language);
+        layout->addWidget(CourseLetters->parentWidget());
     }
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -203,4 +214,56 @@ void TSuccessForm::BuildTotals(const ProgressData& progress) {
     TodayText->setObjectName(QStringLiteral("TodayText"));
     AllTimeText = new QLabel(TotalsText(QStringLiteral("За всё время"), progress.all_time), this);
     AllTimeText->setObjectName(QStringLiteral("AllTimeText"));
+}
+
+namespace {
+
+QString OpenedText(Language language, const CourseState& state) {
+    QStringList lines;
+    for (const auto& [day, steps] : OpenedByDay(language, state)) {
+        lines << QStringLiteral("%1.%2.%3: %4")
+                     .arg(day % 100, 2, 10, QLatin1Char('0'))
+                     .arg(day / 100 % 100, 2, 10, QLatin1Char('0'))
+                     .arg(day / 10000)
+                     .arg(ToQ(steps));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+void TSuccessForm::BuildCourse(CourseSection& course, Language language) {
+    auto* box = new QGroupBox(QStringLiteral("Курс слепой печати"), this);
+    box->setObjectName(QStringLiteral("CourseBox"));
+    auto* form = new QFormLayout(box);
+    CourseLetters = new QLabel(OpenedText(language, course.state), box);
+    CourseLetters->setObjectName(QStringLiteral("CourseLetters"));
+    CourseLetters->setWordWrap(true);
+    form->addRow(QStringLiteral("Открыты:"), CourseLetters);
+    CourseTarget = new QSpinBox(box);
+    CourseTarget->setObjectName(QStringLiteral("CourseTarget"));
+    CourseTarget->setRange(kCourseMinTarget, kCourseMaxTarget);
+    CourseTarget->setSingleStep(10);
+    CourseTarget->setSuffix(QStringLiteral(" зн./мин"));
+    CourseTarget->setValue(course.state.target);
+    form->addRow(QStringLiteral("Скорость для новой буквы:"), CourseTarget);
+    CourseRestart = new QPushButton(QStringLiteral("Начать курс заново..."), box);
+    CourseRestart->setObjectName(QStringLiteral("CourseRestart"));
+    form->addRow(CourseRestart);
+    connect(CourseRestart, &QPushButton::clicked, this, [this, &course, language] {
+        if (AskOkCancel(QStringLiteral("Начать курс заново? Открытыми останутся только первые "
+                                       "четыре буквы."),
+                        this) != Answer::Ok) {
+            return;
+        }
+        course.state = course.restart();
+        CourseLetters->setText(OpenedText(language, course.state));
+        CourseTarget->setValue(course.state.target);
+    });
+    connect(this, &QDialog::accepted, this, [this, &course] {
+        if (CourseTarget->value() != course.state.target) {
+            course.state.target = CourseTarget->value();
+            course.set_target(course.state.target);
+        }
+    });
 }

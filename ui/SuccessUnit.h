@@ -12,9 +12,11 @@
 #include "core/history.h"
 #include "core/keylayout.h"
 #include "platform/keyboardview.h"
+#include "ui/SuccessModule.h"
 
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QChartView;
 class QLineSeries;
 
@@ -41,8 +43,10 @@ class TSuccessForm : public QDialog {
     Q_OBJECT
   public:
     // `progress`: what core computed for `language`; null when the program runs without a
-    // history.
-    TSuccessForm(const ProgressData* progress, Language language, QWidget* parent = nullptr);
+    // history. `course`: the course of `language`, null when it never ran there; a changed
+    // target is handed to it when the window is closed with OK.
+    TSuccessForm(const ProgressData* progress, Language language, QWidget* parent = nullptr,
+                 CourseSection* course = nullptr);
 
     QLabel* EmptyText = nullptr;  // shown instead of the chart when there is nothing to show
     QChartView* ChartView = nullptr;
@@ -52,11 +56,16 @@ class TSuccessForm : public QDialog {
     QLabel* TodayText = nullptr;
     QLabel* AllTimeText = nullptr;
     QPushButton* OKButton = nullptr;
+    // The course: the open letters by the day they opened, its target, a new start.
+    QLabel* CourseLetters = nullptr;
+    QSpinBox* CourseTarget = nullptr;
+    QPushButton* CourseRestart = nullptr;
 
   private:
     void BuildChart(const ProgressData& progress);
     void BuildKeyboard(const ProgressData& progress, Language language);
     void BuildTotals(const ProgressData& progress);
+    void BuildCourse(CourseSection& course, Language language);
 
     std::optional<ProgressData> progress_;
 };

@@ -345,8 +345,36 @@ void TForm1::mnuProgressClick() {
     if (!show_success_) {
         show_success_ = LoadSuccessWindow(QCoreApplication::applicationDirPath());
     }
-    const std::optional<ProgressData> progress = history_.Progress(CurrentLanguage());
-    show_success_(progress ? &*progress : nullptr, CurrentLanguage(), this);
+    const Language language = CurrentLanguage();
+    const std::optional<ProgressData> progress = history_.Progress(language);
+    std::optional<CourseSection> course;
+    if (course_loaded_ && course_language_ == language) {
+        course.emplace(CourseSection{course_, {}, {}});
+    } else if (auto stored = course_store_ ? course_store_->Load(language) : std::nullopt) {
+        course.emplace(CourseSection{*stored, {}, {}});
+    }
+    if (course) {
+        course->set_target = [this, language](int target) {
+            LoadCourse(language);
+            course_.target = target;
+            SaveCourse();
+            RefreshCourse();
+        };
+        course->restart = [this, language] {
+            LoadCourse(language);
+            course_ = NewCourse(Today());
+            course_just_opened_ = false;
+            SaveCourse();
+            if (state_.ExerciseCode == kCodeCourse) {
+                ReadCourseWords();
+                MakeCourseLine();
+                ResetStatistics();
+            }
+            RefreshCourse();
+            return course_;
+        };
+    }
+    show_success_(progress ? &*progress : nullptr, language, course ? &*course : nullptr, this);
 }
 
 void TForm1::mnuHelpClick() {

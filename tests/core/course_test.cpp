@@ -360,6 +360,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "o4;t100;d20260101,20260101,20260101,20260101;r1/0/1x",
                     "o4;t100;d20260101,20260101,20260101,20260101"));
 
+TEST(OpenedByDay, GroupsTheStepsByTheDayTheyOpened) {
+    CourseState state = StateWith(CourseStepCount(English));
+    std::fill(state.opened.begin(), state.opened.end(), 20260301);
+    state.opened[0] = state.opened[1] = state.opened[2] = state.opened[3] = 20260105;
+    state.opened[4] = 20260110;
+    const auto days = OpenedByDay(English, state);
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0], std::pair(20260105, std::string("f j d k")));
+    EXPECT_EQ(days[1], std::pair(20260110, std::string("s")));
+    EXPECT_EQ(days[2].first, 20260301);
+    EXPECT_EQ(days[2].second,
+              "l a e i r u g h t n o c m w y p v b x q z" + W(" заглавные точка и запятая"));
+}
+
 TEST(MemoryCourseStore, KeepsEachLanguageApart) {
     MemoryCourseStore store;
     EXPECT_EQ(store.Load(Russian), std::nullopt);

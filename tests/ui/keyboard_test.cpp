@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "core/course.h"
@@ -14,9 +16,21 @@
 #include "platform/keyboardview.h"
 #include "platform/text.h"
 #include "tests/ui/ui_support.h"
+#include "ui/SuccessUnit.h"
 #include "ui/Unit1.h"
 
 namespace {
+
+// What the progress window does once it is up, and what it was given.
+std::function<void(TSuccessForm&)> g_in_progress_window;
+bool g_course_given = false;
+
+void ShowProgressWindow(const ProgressData* progress, Language language, CourseSection* course,
+                        QWidget* parent) {
+    g_course_given = course != nullptr;
+    TSuccessForm form(progress, language, parent, course);
+    uitest::ExecWith(form, [&form] { g_in_progress_window(form); });
+}
 
 std::uint8_t Code(const QString& c) {
     return static_cast<std::uint8_t>(FromQ(c).at(0));
@@ -427,6 +441,66 @@ class KeyboardTest : public uitest::MainWindowCase {
         QCOMPARE(form_->Course().open, kCourseFirstOpen + 2);
         QTRY_VERIFY(!boxes.texts.isEmpty());
         QCOMPARE(boxes.texts.filter(QStringLiteral("Ход курса")).size(), 1);
+    }
+
+    // The progress window shows the course: its letters by day, the target to change, a new
+    // start after a question.
+    void progressWindowChangesTheCourse() {
+        form_->UseSuccessWindow(&ShowProgressWindow);
+        g_in_progress_window = [](TSuccessForm& window) { window.accept(); };
+        form_->mnuProgress->trigger();
+        QVERIFY(!g_course_given);  // never ran: nothing of it to show
+
+        form_->mnuCourse->trigger();
+        QString letters;
+        g_in_progress_window = [&letters](TSuccessForm& window) {
+            letters = window.CourseLetters->text();
+            QCOMPARE(window.CourseTarget->value(), kCourseStartTarget);
+            window.CourseTarget->setValue(150);
+            window.OKButton->click();
+        };
+        form_->mnuProgress->trigger();
+        QVERIFY(g_course_given);
+        QVERIFY2(letters.endsWith(QStringLiteral(": а о в л")), qPrintable(letters));
+        QCOMPARE(form_->Course().target, 150);
+        QVERIFY(form_->CourseLabel->text().contains(QStringLiteral("не медленнее 150 зн./мин")));
+        QVERIFY(uitest::ReadFile(app_ + "Kalvexo.ini").contains(";t150;"));
+
+        // Open a letter, then start again after the question.
+        for (int line = 0; line < 3; ++line) {
+            const std::string text = form_->State().CurrentLine;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (i == 1) {
+                    QTest::qWait(5);
+                }
+                form_->FormKeyPress(static_cast<std::uint8_t>(text[i]));
+            }
+        }
+        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
+        g_in_progress_window = [](TSuccessForm& window) {
+            window.CourseRestart->click();
+            window.accept();
+        };
+        {
+            uitest::BoxAnswerer cancel({QMessageBox::Cancel});
+            form_->mnuProgress->trigger();
+            QCOMPARE(cancel.texts.size(), 1);
+        }
+        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
+        uitest::BoxAnswerer ok({QMessageBox::Ok});
+        g_in_progress_window = [&letters](TSuccessForm& window) {
+            window.CourseRestart->click();
+            letters = window.CourseLetters->text();
+            window.accept();
+        };
+        form_->mnuProgress->trigger();
+        QCOMPARE(form_->Course().open, kCourseFirstOpen);
+        QCOMPARE(letters.count(QLatin1Char(':')), 1);
+        QVERIFY(form_->CourseLabel->text().startsWith(QStringLiteral("Курс: открыты 4 буквы")));
+        const std::string open = CourseLetters(Language::Russian).substr(0, kCourseFirstOpen);
+        for (char c : form_->State().CurrentLine) {
+            QVERIFY(c == ' ' || open.find(c) != std::string::npos);
+        }
     }
 };
 
