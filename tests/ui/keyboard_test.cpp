@@ -62,6 +62,17 @@ bool HasColour(const QImage& image, const QRect& rect, const QColor& colour) {
 
 class KeyboardTest : public uitest::MainWindowCase {
     Q_OBJECT
+    // Types the line on show without a miss, fast: it takes a few milliseconds however fast.
+    void TypeCourseLine() {
+        const std::string text = form_->State().CurrentLine;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i == 1) {
+                QTest::qWait(5);
+            }
+            form_->FormKeyPress(static_cast<std::uint8_t>(text[i]));
+        }
+    }
+
   private slots:
     void init() {
         ResetFolder();
@@ -331,14 +342,8 @@ class KeyboardTest : public uitest::MainWindowCase {
         form_->mnuCourse->trigger();
         form_->show();
         for (int line = 0; line < 3; ++line) {
-            const std::string text = form_->State().CurrentLine;
-            QVERIFY(!text.empty());
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (i == 1) {
-                    QTest::qWait(5);  // the line takes some time, however fast
-                }
-                form_->FormKeyPress(static_cast<std::uint8_t>(text[i]));
-            }
+            QVERIFY(!form_->State().CurrentLine.empty());
+            TypeCourseLine();
             if (line < 2) {
                 QCOMPARE(form_->Course().open, kCourseFirstOpen);
             }
@@ -430,13 +435,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         uitest::BoxAnswerer boxes;
         form_->mnuCourse->trigger();
         for (int line = 0; line < 6; ++line) {
-            const std::string text = form_->State().CurrentLine;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (i == 1) {
-                    QTest::qWait(5);
-                }
-                form_->FormKeyPress(static_cast<std::uint8_t>(text[i]));
-            }
+            TypeCourseLine();
         }
         QCOMPARE(form_->Course().open, kCourseFirstOpen + 2);
         QTRY_VERIFY(!boxes.texts.isEmpty());
@@ -468,13 +467,7 @@ class KeyboardTest : public uitest::MainWindowCase {
 
         // Open a letter, then start again after the question.
         for (int line = 0; line < 3; ++line) {
-            const std::string text = form_->State().CurrentLine;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (i == 1) {
-                    QTest::qWait(5);
-                }
-                form_->FormKeyPress(static_cast<std::uint8_t>(text[i]));
-            }
+            TypeCourseLine();
         }
         QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
         g_in_progress_window = [](TSuccessForm& window) {
