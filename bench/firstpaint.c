@@ -8,7 +8,7 @@
 // Usage: firstpaint [-t TITLE] [-s FROM,TO] [-H HOLD_MS] [-T TIMEOUT_MS] -- PROGRAM [ARGS...]
 //   -s FROM,TO  the strip spans window rows height-FROM .. height-TO (counted from the bottom, so
 //               the menu bar's height does not matter); default: the whole window.
-// Prints one line: "map_ms=... first_paint_ms=... vmhwm_kb=... vmrss_kb=..."; exits 0 on
+// Prints one line: "map_ms=... first_paint_ms=... vmhwm_kb=... vmrss_kb=... height=..."; exits 0 on
 // success and non-zero when the program never painted, died early or the display failed.
 
 #define _GNU_SOURCE
@@ -282,6 +282,8 @@ int main(int argc, char** argv) {
     }
 
     SleepMs(hold_ms);
+    XWindowAttributes attrs;
+    const int height = XGetWindowAttributes(display, window, &attrs) ? attrs.height : -1;
     const long hwm = StatusKb(pid, "VmHWM");
     const long rss = StatusKb(pid, "VmRSS");
     EndChild(pid);
@@ -290,7 +292,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "firstpaint: could not read the program's memory (did it exit?)\n");
         return 1;
     }
-    printf("map_ms=%.1f first_paint_ms=%.1f vmhwm_kb=%ld vmrss_kb=%ld\n", map_ms, paint_ms, hwm,
-           rss);
+    printf("map_ms=%.1f first_paint_ms=%.1f vmhwm_kb=%ld vmrss_kb=%ld height=%d\n", map_ms,
+           paint_ms, hwm, rss, height);
     return 0;
 }

@@ -6,6 +6,7 @@
 # Usage: bench/keystroke.sh [BUILD_DIR] [KEYSTROKES]   (default build-kbench in this checkout, 10000)
 #        KALVEXO_BENCH_HUMAN_ONLY=1 runs only the human pace (300 keys, ten a second, sounds off
 #        and on; KALVEXO_BENCH_HUMAN_KEYS=N for another count).
+#        KALVEXO_BENCH_PANEL_ONLY=1 runs only the keyboard on screen off and on, on the Xvfb.
 # Exits 0 when both runs measured, whether or not the targets were met; non-zero when the build
 # or a run failed.
 
@@ -45,7 +46,8 @@ trap cleanup EXIT
 export XDG_RUNTIME_DIR="$runtime"
 
 human_only="${KALVEXO_BENCH_HUMAN_ONLY:-}"
-if [[ -z "$human_only" ]]; then
+panel_only="${KALVEXO_BENCH_PANEL_ONLY:-}"
+if [[ -z "$human_only" && -z "$panel_only" ]]; then
     echo
     QT_QPA_PLATFORM=offscreen "$bench" "$keystrokes" || die "the offscreen run failed"
 fi
@@ -53,6 +55,12 @@ fi
 # shellcheck source=../tests/e2e/xvfb.sh
 . "$src_dir/tests/e2e/xvfb.sh"
 start_xvfb 1024x768 || die "Xvfb did not start"
+if [[ -n "$panel_only" ]]; then
+    echo
+    QT_QPA_PLATFORM=xcb KALVEXO_BENCH_XSERVER_PID="$XVFB_PID" "$bench" --panel "$keystrokes" ||
+        die "the keyboard on screen's run on $DISPLAY failed"
+    exit 0
+fi
 if [[ -z "$human_only" ]]; then
     echo
     QT_QPA_PLATFORM=xcb KALVEXO_BENCH_XSERVER_PID="$XVFB_PID" "$bench" "$keystrokes" ||

@@ -16,11 +16,13 @@
 // Each way in is measured on the main window and on a stock Qt window that does the same with a
 // key in the plainest way (bench/bare_typing_window.h), in alternating halves of the same run;
 // the targets are the ratios of the two. Then the same keys twice more on the main window,
-// without the practice history and with it, for its share.
+// without the practice history and with it, for its share, and twice more with the keyboard on
+// screen off and on, for its share (the history off).
 // Reports p50, p99 and max of that time and the CPU time per keystroke, and the ratios against
 // their targets; exits 0 whenever the measurement worked, whatever the figures.
 //
 //   keystroke_bench [KEYSTROKES]      (default 10000; QT_QPA_PLATFORM chooses the platform)
+//   keystroke_bench --panel [KEYSTROKES]   only the keyboard on screen off and on
 //   KALVEXO_BENCH_XSERVER_PID=PID     also reports the X server's CPU time per keystroke
 //
 // A third way, at a human pace (xcb only): 300 keys through the X server, ten a second, typed by
@@ -82,6 +84,8 @@ using Clock = std::chrono::steady_clock;
 
 // Kalvexo against the stock window, for p99 and for CPU per key.
 constexpr double kRatioTarget = 1.1;
+// The keyboard on screen, on against off in the same run: CPU per keystroke and p99, at most.
+constexpr double kPanelRatioTarget = 1.2;
 constexpr int kWarmUpKeystrokes = 300;
 constexpr double kWrongShare = 0.05;
 // A key not handled, or a change not painted, within this time: the measurement failed.
@@ -758,12 +762,13 @@ void Ratio(const char* what, double kalvexo, double bare) {
 int main(int argc, char** argv) {
     Application app(argc, argv);
     const bool human = argc > 1 && std::string(argv[1]) == "--human";
-    const int first_number = human ? 2 : 1;
+    const bool panel_only = argc > 1 && std::string(argv[1]) == "--panel";
+    const int first_number = human || panel_only ? 2 : 1;
     const int keystrokes = argc > first_number ? std::atoi(argv[first_number])
                            : human             ? 300
                                                : 10000;
     if (keystrokes <= 0) {
-        std::fprintf(stderr, "usage: keystroke_bench [--human] [KEYSTROKES]\n");
+        std::fprintf(stderr, "usage: keystroke_bench [--human | --panel] [KEYSTROKES]\n");
         return 2;
     }
 
@@ -839,8 +844,11 @@ int main(int argc, char** argv) {
         }
         // Each way in on both windows, in alternating halves, so that a drift of the machine's
         // load falls on both alike.
-        std::vector<Delivery> ways{Delivery::Window};
-        if (on_x) {
+        std::vector<Delivery> ways;
+        if (!panel_only) {
+            ways.push_back(Delivery::Window);
+        }
+        if (on_x && !panel_only) {
             ways.push_back(Delivery::XServer);
         }
         for (const Delivery way : ways) {
@@ -865,15 +873,39 @@ int main(int argc, char** argv) {
             Ratio("CPU per keystroke:", figures.cpu, stock_figures.cpu);
             std::fflush(stdout);
         }
-        // The practice history's share: the same keys without a history, then with it again
-        // (each finished line written to the file), one after the other in this run.
         const Delivery delivery = on_x ? Delivery::XServer : Delivery::Window;
-        for (const bool recorded : {false, true}) {
-            form.Recorder().SetFile(recorded ? folder + QLatin1String(History::kFileName)
-                                             : QString());
-            Report(recorded ? "Practice history on" : "Practice history off",
-                   bench.Measure(delivery, keystrokes), on_x);
+        if (!panel_only) {
+            // The practice history's share: the same keys without a history, then with it again
+            // (each finished line written to the file), one after the other in this run.
+            for (const bool recorded : {false, true}) {
+                form.Recorder().SetFile(recorded ? folder + QLatin1String(History::kFileName)
+                                                 : QString());
+                Report(recorded ? "Practice history on" : "Practice history off",
+                       bench.Measure(delivery, keystrokes), on_x);
+            }
         }
+        // The keyboard on screen's share: the same keys with it off, then on, the history off.
+        form.Recorder().SetFile(QString());
+        ShowAlone(&form, &bare);
+        std::array<RunFigures, 2> panel{};
+        for (const bool on : {false, true}) {
+            if (form.KeyboardOn() != on) {
+                form.mnuKeyboardClick();
+            }
+            if (!QTest::qWaitForWindowExposed(&form)) {
+                std::fprintf(stderr, "keystroke_bench: the window was not shown again\n");
+                return 1;
+            }
+            panel[on ? 1 : 0] = Report(on ? "Keyboard on screen on" : "Keyboard on screen off",
+                                       bench.Measure(delivery, keystrokes), on_x);
+        }
+        const double cpu_ratio = panel[1].cpu / panel[0].cpu;
+        const double p99_ratio = panel[1].p99 / panel[0].p99;
+        std::printf(
+            "  Keyboard on screen on/off: CPU per keystroke %.2fx, p99 %.2fx   target <= "
+            "%.1fx  %s\n",
+            cpu_ratio, p99_ratio, kPanelRatioTarget,
+            cpu_ratio <= kPanelRatioTarget && p99_ratio <= kPanelRatioTarget ? "ok" : "MISSED");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "keystroke_bench: %s\n", e.what());
         return 1;

@@ -15,6 +15,7 @@ readonly RUNS="${KALVEXO_BENCH_RUNS:-5}"  # runs of each program
 readonly HOLD_MS=1500           # memory is read this long after the first paint
 readonly TIME_TARGET=1.2        # real/bare, at most
 readonly MEMORY_TARGET=1.10     # real/bare, at most
+readonly PANEL_TARGET=1.1       # keyboard on screen on/off, time to the first paint, at most
 readonly REAL_TITLE="Калвекс"
 readonly BARE_TITLE="BareWindow"
 # Both windows end in an 88-pixel client area whose practice line spans rows 16..45; counted from
@@ -81,10 +82,11 @@ export XDG_RUNTIME_DIR="$work/runtime"
 echo "Xvfb on $DISPLAY (1024x768x24)"
 
 # --- Runs ------------------------------------------------------------------------------------
-# measure NAME TITLE EXE: one run; appends "ms kb" to $work/NAME.
+# measure NAME TITLE EXE [STRIP]: one run; appends "ms kb" to $work/NAME and keeps the window's
+# height in $work/NAME.height.
 measure() {
-    local name="$1" title="$2" exe="$3" line
-    if ! line="$("$firstpaint" -t "$title" -s "$LINE_STRIP" -H "$HOLD_MS" -- "$exe" \
+    local name="$1" title="$2" exe="$3" strip="${4:-$LINE_STRIP}" line
+    if ! line="$("$firstpaint" -t "$title" -s "$strip" -H "$HOLD_MS" -- "$exe" \
         2>>"$work/$name.err")"; then
         cat "$work/$name.err" >&2
         die "measuring $name failed"
@@ -95,6 +97,7 @@ measure() {
     kb="$(sed -n 's/.*vmhwm_kb=\([0-9]*\).*/\1/p' <<<"$line")"
     [[ -n "$map_ms" && -n "$ms" && -n "$kb" ]] || die "unexpected output from firstpaint: $line"
     echo "$ms $kb" >>"$work/$name"
+    sed -n 's/.*height=\([0-9]*\).*/\1/p' <<<"$line" >"$work/$name.height"
     printf '  %-5s mapped %7.1f ms   first paint %7.1f ms   peak RSS %7d kB\n' \
         "$name" "$map_ms" "$ms" "$kb"
 }
@@ -138,4 +141,49 @@ awk -v rm="$real_ms" -v bm="$bare_ms" -v rk="$real_kb" -v bk="$bare_kb" \
            rm, bm, tr, tt, (tr <= tt) ? "ok" : "MISSED"
     printf "  peak RSS (VmHWM)             %8.1f MB %7.1f MB %8.2fx   <= %.2fx  %s\n",
            rk / 1024, bk / 1024, mr, mt, (mr <= mt) ? "ok" : "MISSED"
+}'
+
+# --- The keyboard on screen --------------------------------------------------------------------
+# The same program in two folders of its own, the keyboard on screen off in one and on in the
+# other (the settings file's program section), measured alternately as above. With it on, the
+# practice line lies higher above the window's bottom by the panel's height.
+echo
+echo "Keyboard on screen off and on, $RUNS runs each, alternating:"
+for variant in off on; do
+    mkdir "$work/app-$variant"
+    cp "$real_exe" "$work/app-$variant/"
+    cp -r "$build_dir/Ex" "$work/app-$variant/"
+done
+printf '[User]\r\nRus=1\r\nCodeProcess=0\r\n' >"$work/app-off/Kalvexo.ini"
+printf '[User]\r\nRus=1\r\nCodeProcess=0\r\n[Kalvexo]\r\nKeyboard=1\r\n' >"$work/app-on/Kalvexo.ini"
+measure off "$REAL_TITLE" "$work/app-off/Kalvexo" >/dev/null
+# The keys' captions are text as well: any strip shows the first paint of the window.
+measure on "$REAL_TITLE" "$work/app-on/Kalvexo" >/dev/null
+panel=$(($(cat "$work/on.height") - $(cat "$work/off.height")))
+((panel > 0)) || die "the keyboard on screen did not make the window higher"
+on_strip="$((72 + panel)),$((43 + panel))"
+: >"$work/off"
+: >"$work/on"
+for ((i = 1; i <= RUNS; ++i)); do
+    if ((i % 2)); then
+        measure on "$REAL_TITLE" "$work/app-on/Kalvexo" "$on_strip"
+        measure off "$REAL_TITLE" "$work/app-off/Kalvexo"
+    else
+        measure off "$REAL_TITLE" "$work/app-off/Kalvexo"
+        measure on "$REAL_TITLE" "$work/app-on/Kalvexo" "$on_strip"
+    fi
+done
+on_ms="$(median "$work/on" 1)"
+off_ms="$(median "$work/off" 1)"
+on_kb="$(median "$work/on" 2)"
+off_kb="$(median "$work/off" 2)"
+echo
+awk -v nm="$on_ms" -v fm="$off_ms" -v nk="$on_kb" -v fk="$off_kb" -v t="$PANEL_TARGET" \
+    -v runs="$RUNS" -v panel="$panel" 'BEGIN {
+    tr = nm / fm; mr = nk / fk
+    printf "Keyboard on screen (%d px high), median of %d runs   on        off     on/off  target   result\n", panel, runs
+    printf "  launch to first painted line %8.1f ms %7.1f ms %8.2fx   <= %.2fx  %s\n",
+           nm, fm, tr, t, (tr <= t) ? "ok" : "MISSED"
+    printf "  peak RSS (VmHWM)             %8.1f MB %7.1f MB %8.2fx   (no target)\n",
+           nk / 1024, fk / 1024, mr
 }'

@@ -29,12 +29,18 @@ static_assert(std::size(kExercises) == kCodeUnknown);
 // The hard letters draw from the small letters, weighted by the user's recent errors.
 constexpr Exercise kHardLetters{kCodeHardLetters, Characters, &RusABCsmall,
                                 &EngABCsmall,     nullptr,    nullptr};
+// The course takes its words from the word bases.
+constexpr Exercise kCourse{kCodeCourse, Course,           nullptr,
+                           nullptr,     "Ex/BaseRus.dat", "Ex/BaseEng.dat"};
 
 }  // namespace
 
 const Exercise& ExerciseFor(std::uint8_t code) {
     if (code == kCodeHardLetters) {
         return kHardLetters;
+    }
+    if (code == kCodeCourse) {
+        return kCourse;
     }
     return code < std::size(kExercises) ? kExercises[code] : kExercises[kCodeABCsmall];
 }
@@ -54,7 +60,8 @@ const char* ExerciseFile(const Exercise& exercise, Language language) {
 }
 
 std::uint8_t NormalizeExerciseCode(long long value) {
-    if ((value >= kCodeABCsmall && value <= kCodeWordLine) || value == kCodeHardLetters) {
+    if ((value >= kCodeABCsmall && value <= kCodeWordLine) || value == kCodeHardLetters ||
+        value == kCodeCourse) {
         return static_cast<std::uint8_t>(value);
     }
     return kCodeUnknown;

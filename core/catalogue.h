@@ -16,6 +16,7 @@ enum class ExerciseKind {
     Characters,  // a line of random characters of one class
     Syllables,   // a line drawn from a syllable file; always Russian
     Words,       // a line drawn from the word base of the active language
+    Course,      // the touch-typing course: words of the base or groups of its open letters
 };
 
 struct Exercise {
@@ -30,7 +31,8 @@ struct Exercise {
     const char* english_file;
 };
 
-// The exercise that `code` starts (the hard letters are a character exercise of their own). The
+// The exercise that `code` starts (the hard letters are a character exercise of their own, the
+// course draws from the word bases as the word lines do). The
 // syllable codes are only ever stored values (their
 // commands leave the word-line code behind), and the unknown code resumes the small letters.
 const Exercise& ExerciseFor(std::uint8_t code);
@@ -43,8 +45,8 @@ const CharClass& CharClassFor(std::uint8_t code, Language language);
 // The word-list file of a syllable or word exercise in `language`, relative to the data folder.
 const char* ExerciseFile(const Exercise& exercise, Language language);
 
-// The exercise code for a stored value: 0 to 8 and 10 as they are, anything else the unknown code,
-// which resumes as the small letters.
+// The exercise code for a stored value: 0 to 8, 10 and 11 as they are, anything else the unknown
+// code, which resumes as the small letters.
 std::uint8_t NormalizeExerciseCode(long long value);
 
 // The font recommendation shown while the line's face is not the designed one, for the face

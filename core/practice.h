@@ -23,6 +23,7 @@ enum : std::uint8_t {
     kCodeWordLine = 8,
     kCodeUnknown = 9,
     kCodeHardLetters = 10,  // small letters weighted by the user's recent errors
+    kCodeCourse = 11,       // the touch-typing course (core/course.h)
 };
 
 enum class Language { Russian, English };

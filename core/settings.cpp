@@ -32,6 +32,16 @@ void WriteOptionSettings(IniFile& file, const OptionSettings& values) {
                                       {kCommaPercents.key, std::to_string(values.comma_percents)}});
 }
 
+bool ReadKeyboardSetting(const IniFile& file) {
+    using settings::kKeyboard;
+    return file.ReadBool(kKeyboard.section, kKeyboard.key, kKeyboard.default_value);
+}
+
+void WriteKeyboardSetting(IniFile& file, bool on) {
+    using settings::kKeyboard;
+    file.WriteValues(kKeyboard.section, {{kKeyboard.key, IniBoolText(on)}});
+}
+
 std::string LineFontFace(std::string_view stored, std::string_view current) {
     return std::string(stored.empty() ? current : stored);
 }

@@ -32,6 +32,12 @@ inline constexpr Setting<bool> kSound{"Options", "Sound", true};
 inline constexpr Setting<bool> kComma{"Options", "Comma", false};
 inline constexpr Setting<std::int32_t> kCommaPercents{"Options", "CommaPercents", 30};
 
+// The program's own section, beside the two above: the keyboard on screen and the state of the
+// course per language (core/course.h writes and reads its text).
+inline constexpr Setting<bool> kKeyboard{"Kalvexo", "Keyboard", false};
+inline constexpr Setting<const char*> kCourseRus{"Kalvexo", "CourseRus", ""};
+inline constexpr Setting<const char*> kCourseEng{"Kalvexo", "CourseEng", ""};
+
 }  // namespace settings
 
 // The User section. `code_process` is stored as it is; the catalogue normalizes it on reading.
@@ -57,6 +63,10 @@ OptionSettings ReadOptionSettings(const IniFile& file);
 // replacement of the file. A failure throws IoError and writes none of them.
 void WriteUserSettings(IniFile& file, const UserSettings& values);
 void WriteOptionSettings(IniFile& file, const OptionSettings& values);
+
+// The keyboard on screen of the program's own section.
+bool ReadKeyboardSetting(const IniFile& file);
+void WriteKeyboardSetting(IniFile& file, bool on);
 
 // The face name for the practice line: the stored one, or `current` when the stored value is
 // empty.

@@ -170,6 +170,30 @@ QSize LineDisplay::minimumSizeHint() const {
     return {metrics.maxWidth() + 2 * kHorizontalMargin, metrics.height() + 2};
 }
 
+void LineDisplay::SetPlace(int cell) {
+    if (cell == place_) {
+        return;
+    }
+    if (place_ < 0 || cell < 0) {
+        update();
+    } else {
+        update(CellsRect(std::min(place_, cell), std::max(place_, cell) + 1));
+    }
+    place_ = cell;
+}
+
+QColor LineDisplay::PlaceColour() {
+    return QColor(0xFF, 0xDD, 0x7A);
+}
+
+QColor LineDisplay::TypedColour() const {
+    // Between the text and the background, so the typed part stays visible but steps back.
+    const QColor text = palette().text().color();
+    const QColor back = palette().window().color();
+    return QColor((text.red() * 2 + back.red() * 3) / 5, (text.green() * 2 + back.green() * 3) / 5,
+                  (text.blue() * 2 + back.blue() * 3) / 5);
+}
+
 void LineDisplay::setText(const QString& text) {
     if (text == text_) {
         return;
@@ -276,12 +300,21 @@ void LineDisplay::paintEvent(QPaintEvent* event) {
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.setClipRect(style()->subElementRect(QStyle::SE_LineEditContents, &panel, this),
                         Qt::IntersectClip);
-    painter.setPen(palette().text().color());
+    const QColor text = palette().text().color();
+    const QColor typed = TypedColour();
+    painter.setPen(text);
 
     const QPointF origin = Origin();
     const QRect dirty = event->rect();
-    if (typed_ == 0 && dirty.contains(CellsRect(0, static_cast<int>(cell_glyphs_.size())))) {
-        // Nothing typed yet and all of it to draw: the line in one go, as laid out.
+    if (typed_ == 0 && place_ <= 0 &&
+        dirty.contains(CellsRect(0, static_cast<int>(cell_glyphs_.size())))) {
+        // Nothing typed yet and all of it to draw: the line in one go, as laid out, over the
+        // mark of its first cell when the place is marked.
+        if (place_ == 0 && cell_x_.size() > 1) {
+            painter.fillRect(QRectF(origin.x() + cell_x_[0], origin.y(), cell_x_[1] - cell_x_[0],
+                                    text_height_),
+                             PlaceColour());
+        }
         layout_.draw(&painter, origin);
         return;
     }
@@ -294,7 +327,15 @@ void LineDisplay::paintEvent(QPaintEvent* event) {
         if (right + reach < dirty.left() || left - reach > dirty.right() + 1) {
             continue;
         }
-        if (static_cast<int>(i) < typed_ && laid_out_.at(static_cast<int>(i)) != kTyped) {
+        const int cell = static_cast<int>(i);
+        if (place_ >= 0) {
+            if (cell == place_) {
+                painter.fillRect(QRectF(left, origin.y(), right - left, text_height_),
+                                 PlaceColour());
+            }
+            painter.setPen(cell < place_ ? typed : text);
+        }
+        if (cell < typed_ && laid_out_.at(cell) != kTyped) {
             painter.drawGlyphRun(origin + baseline + QPointF(cell_x_[i], 0), underscore_);
         } else {
             for (const QGlyphRun& run : CellGlyphs(i)) {

@@ -7,6 +7,9 @@
 // neither lays out nor shapes the line again and only the cell that changed is repainted. Any
 // other new text (a new line, a message) is laid out anew.
 //
+// The place in the line can be marked: the cells before it drawn dimmed and its own cell on a
+// marked background. That changes the drawing only, never the text.
+//
 // For assistive technology it is a read-only text field whose text is the line.
 
 #include <QString>
@@ -29,6 +32,14 @@ class LineDisplay : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // Marks `cell` (0-based) as the next one to type: the cells before it dimmed, its own
+    // background marked; -1 marks nothing. Repaints only the cells whose look changes.
+    void SetPlace(int cell);
+    int Place() const { return place_; }
+    // The colours of the marked place and of the typed part before it.
+    static QColor PlaceColour();
+    QColor TypedColour() const;
 
     // How many times the line has been laid out: for tests of the keystroke path.
     int Layouts() const { return layouts_; }
@@ -53,6 +64,7 @@ class LineDisplay : public QWidget {
     QString text_;
     QString laid_out_;  // the text the layout holds
     int typed_ = 0;     // its leading cells drawn as "_"
+    int place_ = -1;    // the marked cell, or -1
     QTextLayout layout_;
     int text_height_ = 0;        // of the laid-out line, as a line edit reckons it
     qreal ascent_ = 0;           // of the laid-out line

@@ -56,7 +56,7 @@ def main():
         sys.exit("usage: screenshot.py path/to/Kalvexo OUTPUT.png")
     program = os.path.abspath(sys.argv[1])
     os.environ[OUTPUT] = os.path.abspath(sys.argv[2])
-    sys.exit(e2e.run_session(program, __file__))
+    sys.exit(e2e.run_session(program, __file__, e2e.TOTAL_SECONDS))
 
 
 if __name__ == "__main__":

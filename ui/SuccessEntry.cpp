@@ -5,9 +5,10 @@
 #include "ui/SuccessModule.h"
 #include "ui/SuccessUnit.h"
 
-extern "C" Q_DECL_EXPORT void KalvexoShowSuccess2(Language language, QWidget* parent,
+extern "C" Q_DECL_EXPORT void KalvexoShowSuccess3(Language language, CourseSection* course,
+                                                  QWidget* parent,
                                                   const std::function<void(FillSuccess)>& ask) {
-    TSuccessForm form(language, parent);
+    TSuccessForm form(language, parent, course);
     ask([&form](const ProgressData* progress) { form.ShowProgress(progress); });
     form.exec();
 }

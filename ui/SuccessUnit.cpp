@@ -4,28 +4,27 @@
 #include <QChart>
 #include <QChartView>
 #include <QDate>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/errorbox.h"
 #include "platform/text.h"
 
 namespace {
 
-constexpr int kKeySize = 34;  // pixels, one key with its gap
-constexpr int kKeyGap = 3;
 // Rates at and above this are drawn in the strongest colour.
 constexpr double kWorstRate = 0.2;
-
-// Rows start further right, as on a keyboard.
-constexpr double kRowIndent[] = {0, 1.5, 1.8, 2.3};
 
 QString TimeText(double seconds) {
     if (seconds < 60) {
@@ -59,18 +58,14 @@ QLabel* LegendSwatch(const QColor& colour, const QString& text, QWidget* parent)
 }  // namespace
 
 TKeyboardView::TKeyboardView(const ProgressData& progress, KeyboardLayout layout, QWidget* parent)
-    : QWidget(parent), progress_(progress), rows_(KeyboardRows(layout)) {
-    setObjectName(QStringLiteral("Keyboard"));
-    setAccessibleName(QStringLiteral("Клавиатура"));
-    setMinimumSize(sizeHint());
-}
-
-QSize TKeyboardView::sizeHint() const {
-    std::size_t widest = 0;
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        widest = std::max(widest, static_cast<std::size_t>(rows_[r].size() + kRowIndent[r] + 1));
+    : KeyboardView(layout, parent), progress_(progress), rows_(KeyboardRows(layout)) {
+    const auto keys = BoardKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].role == KeyRole::Char) {
+            SetFill(i, ColourOfKey(CapOf(layout, keys[i]).plain));
+        }
     }
-    return {static_cast<int>(widest) * kKeySize, static_cast<int>(rows_.size()) * kKeySize + 2};
+    setMinimumSize(sizeHint());
 }
 
 std::optional<double> TKeyboardView::RateOfKey(std::uint8_t plain) const {
@@ -98,31 +93,7 @@ QColor TKeyboardView::RateColour(std::optional<double> rate) {
     return QColor::fromHsvF(static_cast<float>(hue), 0.65f, 0.95f);
 }
 
-void TKeyboardView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QFont key_font = font();
-    key_font.setPointSize(10);
-    painter.setFont(key_font);
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        for (std::size_t k = 0; k < rows_[r].size(); ++k) {
-            const KeyCap& key = rows_[r][k];
-            const QRectF box((k + kRowIndent[r]) * kKeySize + 1, r * kKeySize + 1,
-                             kKeySize - kKeyGap, kKeySize - kKeyGap);
-            painter.setPen(QColor(0x60, 0x60, 0x60));
-            painter.setBrush(ColourOfKey(key.plain));
-            painter.drawRoundedRect(box, 4, 4);
-            painter.setPen(Qt::black);
-            // Letters show their capital, as printed on the keys.
-            const std::uint8_t shown =
-                ToQ(std::string(1, static_cast<char>(key.shifted))).at(0).isLetter() ? key.shifted
-                                                                                     : key.plain;
-            painter.drawText(box, Qt::AlignCenter, ToQ(std::string(1, static_cast<char>(shown))));
-        }
-    }
-}
-
-TSuccessForm::TSuccessForm(Language language, QWidget* parent)
+TSuccessForm::TSuccessForm(Language language, QWidget* parent, CourseSection* course)
     : QDialog(parent), language_(language) {
     setObjectName(QStringLiteral("SuccessForm"));
     setWindowTitle(QStringLiteral("Мои успехи"));
@@ -132,6 +103,10 @@ TSuccessForm::TSuccessForm(Language language, QWidget* parent)
     EmptyText->setWordWrap(true);
     EmptyText->setMinimumWidth(360);
     layout_->addWidget(EmptyText);
+    if (course) {
+        BuildCourse(*course, language);
+        layout_->addWidget(CourseLetters->parentWidget());
+    }
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
@@ -139,8 +114,9 @@ TSuccessForm::TSuccessForm(Language language, QWidget* parent)
     layout_->addWidget(OKButton, 0, Qt::AlignHCenter);
 }
 
-TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWidget* parent)
-    : TSuccessForm(language, parent) {
+TSuccessForm::TSuccessForm(const ProgressData* progress, Language language, QWidget* parent,
+                           CourseSection* course)
+    : TSuccessForm(language, parent, course) {
     ShowProgress(progress);
 }
 
@@ -255,4 +231,56 @@ void TSuccessForm::BuildTotals(const ProgressData& progress) {
     TodayText->setObjectName(QStringLiteral("TodayText"));
     AllTimeText = new QLabel(TotalsText(QStringLiteral("За всё время"), progress.all_time), this);
     AllTimeText->setObjectName(QStringLiteral("AllTimeText"));
+}
+
+namespace {
+
+QString OpenedText(Language language, const CourseState& state) {
+    QStringList lines;
+    for (const auto& [day, steps] : OpenedByDay(language, state)) {
+        lines << QStringLiteral("%1.%2.%3: %4")
+                     .arg(day % 100, 2, 10, QLatin1Char('0'))
+                     .arg(day / 100 % 100, 2, 10, QLatin1Char('0'))
+                     .arg(day / 10000)
+                     .arg(ToQ(steps));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+void TSuccessForm::BuildCourse(CourseSection& course, Language language) {
+    auto* box = new QGroupBox(QStringLiteral("Курс слепой печати"), this);
+    box->setObjectName(QStringLiteral("CourseBox"));
+    auto* form = new QFormLayout(box);
+    CourseLetters = new QLabel(OpenedText(language, course.state), box);
+    CourseLetters->setObjectName(QStringLiteral("CourseLetters"));
+    CourseLetters->setWordWrap(true);
+    form->addRow(QStringLiteral("Открыты:"), CourseLetters);
+    CourseTarget = new QSpinBox(box);
+    CourseTarget->setObjectName(QStringLiteral("CourseTarget"));
+    CourseTarget->setRange(kCourseMinTarget, kCourseMaxTarget);
+    CourseTarget->setSingleStep(10);
+    CourseTarget->setSuffix(QStringLiteral(" зн./мин"));
+    CourseTarget->setValue(course.state.target);
+    form->addRow(QStringLiteral("Скорость для новой буквы:"), CourseTarget);
+    CourseRestart = new QPushButton(QStringLiteral("Начать курс заново..."), box);
+    CourseRestart->setObjectName(QStringLiteral("CourseRestart"));
+    form->addRow(CourseRestart);
+    connect(CourseRestart, &QPushButton::clicked, this, [this, &course, language] {
+        if (AskOkCancel(QStringLiteral("Начать курс заново? Открытыми останутся только первые "
+                                       "четыре буквы."),
+                        this) != Answer::Ok) {
+            return;
+        }
+        course.state = course.restart();
+        CourseLetters->setText(OpenedText(language, course.state));
+        CourseTarget->setValue(course.state.target);
+    });
+    connect(this, &QDialog::accepted, this, [this, &course] {
+        if (CourseTarget->value() != course.state.target) {
+            course.state.target = CourseTarget->value();
+            course.set_target(course.state.target);
+        }
+    });
 }

@@ -11,15 +11,18 @@
 
 #include "core/history.h"
 #include "core/keylayout.h"
+#include "platform/keyboardview.h"
+#include "ui/SuccessModule.h"
 
 class QLabel;
 class QVBoxLayout;
 class QPushButton;
+class QSpinBox;
 class QChartView;
 class QLineSeries;
 
 // The keyboard of a layout, each key in the colour of its error rate; grey when never asked.
-class TKeyboardView : public QWidget {
+class TKeyboardView : public KeyboardView {
     Q_OBJECT
   public:
     TKeyboardView(const ProgressData& progress, KeyboardLayout layout, QWidget* parent = nullptr);
@@ -32,11 +35,6 @@ class TKeyboardView : public QWidget {
     // The colour for an error rate, and for a key never asked.
     static QColor RateColour(std::optional<double> rate);
 
-    QSize sizeHint() const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
   private:
     const ProgressData& progress_;
     std::vector<std::vector<KeyCap>> rows_;
@@ -45,11 +43,15 @@ class TKeyboardView : public QWidget {
 class TSuccessForm : public QDialog {
     Q_OBJECT
   public:
-    // The window before its data: "Загрузка…" until ShowProgress.
-    explicit TSuccessForm(Language language, QWidget* parent = nullptr);
-    // `progress`: what core computed for `language`; null when the program runs without a
-    // history.
-    TSuccessForm(const ProgressData* progress, Language language, QWidget* parent = nullptr);
+    // The window before its data: "Загрузка…" until ShowProgress. `course`: the course of
+    // `language`, null when it never ran there; a changed target is handed to it when the
+    // window is closed with OK.
+    explicit TSuccessForm(Language language, QWidget* parent = nullptr,
+                          CourseSection* course = nullptr);
+    // At once with `progress`: what core computed for `language`; null when the program runs
+    // without a history.
+    TSuccessForm(const ProgressData* progress, Language language, QWidget* parent = nullptr,
+                 CourseSection* course = nullptr);
 
     // Fills the window with what core computed (null: no history this run).
     void ShowProgress(const ProgressData* progress);
@@ -63,11 +65,16 @@ class TSuccessForm : public QDialog {
     QLabel* TodayText = nullptr;
     QLabel* AllTimeText = nullptr;
     QPushButton* OKButton = nullptr;
+    // The course: the open letters by the day they opened, its target, a new start.
+    QLabel* CourseLetters = nullptr;
+    QSpinBox* CourseTarget = nullptr;
+    QPushButton* CourseRestart = nullptr;
 
   private:
     void BuildChart(const ProgressData& progress);
     void BuildKeyboard(const ProgressData& progress, Language language);
     void BuildTotals(const ProgressData& progress);
+    void BuildCourse(CourseSection& course, Language language);
 
     Language language_;
     QVBoxLayout* layout_ = nullptr;

@@ -14,27 +14,35 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
+
+#include <ctime>
 
 #include "core/basebuilder.h"
 #include "core/catalogue.h"
 #include "core/charline.h"
 #include "core/contrast.h"
+#include "core/course.h"
 #include "core/history.h"
 #include "core/ioerror.h"
+#include "core/keyboardmap.h"
 #include "core/screenfit.h"
 #include "core/settings.h"
 #include "core/statistics.h"
 #include "core/wordline.h"
+#include "core/wordtext.h"
 #include "platform/appdir.h"
 #include "platform/dialogfont.h"
 #include "platform/errorbox.h"
 #include "platform/fixedpitch.h"
 #include "platform/helpviewer.h"
+#include "platform/keyboardview.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "platform/textfiledialog.h"
 #include "ui/AboutUnit.h"
+#include "ui/CourseStorage.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
 #include "ui/ProgressUnit.h"
@@ -45,6 +53,16 @@ namespace {
 constexpr int kClientHeight = 88;
 constexpr int kTimerInterval = 5000;
 constexpr double kLineContrast = 5.0;  // above the 4.5 that readable text needs
+// The keyboard on screen: its gap to the labels above, and room kept for the window's frame
+// when the screen is too low for the keyboard at the window's width.
+constexpr int kPanelGap = 4;
+constexpr int kFrameRoom = 48;
+// The newest key of the course, drawn in this colour while the course runs.
+const QColor kNewestKeyFill(0xFF, 0xC8, 0x3D);
+
+std::int32_t Today() {
+    return CourseDay(static_cast<std::int64_t>(std::time(nullptr)));
+}
 
 Rgb ToRgb(const QColor& c) {
     return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
@@ -87,6 +105,12 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
             [this] { RunCommand([this] { ShowHelpTopic(HelpFileIn(app_dir_), 1); }, this); });
 
     FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (course_scan_) {
+        course_scan_->wait();
+    }
 }
 
 QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
@@ -155,6 +179,8 @@ void TForm1::BuildMenu() {
     lessons->addSeparator()->setObjectName(QStringLiteral("N3"));
     mnuHardLetters = AddItem(lessons, "mnuHardLetters", QStringLiteral("Трудные буквы"),
                              &TForm1::mnuHardLettersClick);
+    mnuCourse = AddItem(lessons, "mnuCourse", QStringLiteral("Курс слепой печати"),
+                        &TForm1::mnuCourseClick);
 
     QMenu* opt = bar->addMenu(QStringLiteral("&Настройки"));
     opt->setObjectName(QStringLiteral("mnuOPT"));
@@ -172,6 +198,9 @@ void TForm1::BuildMenu() {
     mnuOptions =
         AddItem(opt, "mnuOptions", QStringLiteral("Настройки..."), &TForm1::mnuOptionsClick);
     opt->addSeparator()->setObjectName(QStringLiteral("N4"));
+    mnuKeyboard = AddItem(opt, "mnuKeyboard", QStringLiteral("Клавиатура на экране"),
+                          &TForm1::mnuKeyboardClick, DuringBuild::Runs);
+    mnuKeyboard->setCheckable(true);
     mnuProgress =
         AddItem(opt, "mnuProgress", QStringLiteral("Мои успехи..."), &TForm1::mnuProgressClick);
 
@@ -256,7 +285,8 @@ void TForm1::ReadUserSection() {
     const IniFile file = SettingsFileIn(app_dir_);
     const UserSettings user = ReadUserSettings(file);
     SetLanguageMarks(user.rus ? Language::Russian : Language::English);
-    FitToScreen(DesktopRect());
+    keyboard_stored_ = ReadKeyboardSetting(file);
+    SetKeyboard(keyboard_stored_);
     state_.ExerciseCode = NormalizeExerciseCode(user.code_process);
     QFont line_font = Edit1->font();
     line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_face_))));
@@ -264,6 +294,7 @@ void TForm1::ReadUserSection() {
 }
 
 void TForm1::LocateHistory() {
+    course_store_ = OpenCourseStore(app_dir_);
     history_.SetFile(QFileInfo(SettingsPathIn(app_dir_)).absolutePath() + QLatin1Char('/') +
                      QString::fromLatin1(History::kFileName));
 }
@@ -285,13 +316,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    return WriteSettingsIn(
+    const bool written = WriteSettingsIn(
         app_dir_,
         [this](IniFile& file) {
             WriteUserSettings(file,
                               {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(line_face_)});
+            if (keyboard_on_ != keyboard_stored_) {
+                WriteKeyboardSetting(file, keyboard_on_);
+                keyboard_stored_ = keyboard_on_;
+            }
         },
         this);
+    if (written) {
+        SaveCourse();
+    }
+    return written;
 }
 
 void TForm1::mnuOptionsClick() {
@@ -302,9 +341,36 @@ void TForm1::mnuProgressClick() {
     if (!show_success_) {
         show_success_ = LoadSuccessWindow(QCoreApplication::applicationDirPath());
     }
-    // Shown at once; the history's thread fills it in when it has read the file.
     const Language language = CurrentLanguage();
-    show_success_(language, this,
+    std::optional<CourseSection> course;
+    if (course_loaded_ && course_language_ == language) {
+        course.emplace(CourseSection{course_, {}, {}});
+    } else if (auto stored = course_store_ ? course_store_->Load(language) : std::nullopt) {
+        course.emplace(CourseSection{*stored, {}, {}});
+    }
+    if (course) {
+        course->set_target = [this, language](int target) {
+            LoadCourse(language);
+            course_.target = target;
+            SaveCourse();
+            RefreshCourse();
+        };
+        course->restart = [this, language] {
+            LoadCourse(language);
+            course_ = NewCourse(Today());
+            course_just_opened_ = false;
+            SaveCourse();
+            if (state_.ExerciseCode == kCodeCourse) {
+                ReadCourseWords();
+                MakeCourseLine();
+                ResetStatistics();
+            }
+            RefreshCourse();
+            return course_;
+        };
+    }
+    // Shown at once; the history's thread fills it in when it has read the file.
+    show_success_(language, course ? &*course : nullptr, this,
                   [this, language](FillSuccess fill) { history_.AskProgress(language, fill); });
     history_.ForgetProgress();
 }
@@ -328,11 +394,41 @@ QRect TForm1::DesktopRect() {
 
 void TForm1::FitToScreen(const QRect& desktop) {
     const ScreenFit fit = FitToDesktop(desktop.left(), desktop.width());
+    const int menu = menuBar()->sizeHint().height();
+    int client_height = kClientHeight;
+    if (keyboard_on_ && KeyboardPanel) {
+        // Below the labels, as wide as the line; lower and narrower where the screen is low.
+        const int line = FingerLabel->sizeHint().height();
+        const int labels = line * 3;  // the finger, and two lines for the course's status
+        const int room = desktop.height() - menu - kClientHeight - kPanelGap - labels - kFrameRoom;
+        const int keyboard_height =
+            std::max(0, std::min(Keyboard1->heightForWidth(fit.edit_width), room));
+        const int keyboard_width =
+            std::min(fit.edit_width, keyboard_height * kBoardWidthQuarters / (4 * kBoardRows) + 2);
+        const int panel_height = kPanelGap + keyboard_height + labels;
+        KeyboardPanel->setGeometry(0, kClientHeight, fit.edit_width, panel_height);
+        Keyboard1->setGeometry((fit.edit_width - keyboard_width) / 2, kPanelGap, keyboard_width,
+                               keyboard_height);
+        // The finger's line only as wide as its longest text: a key repaints no more of it.
+        int finger_width = 0;
+        for (int f = 0; f <= static_cast<int>(Finger::Thumb); ++f) {
+            const QString text = ToQ(FingerName(static_cast<Finger>(f))) +
+                                 QStringLiteral(" + Shift: ") + ToQ(FingerName(Finger::RightPinky));
+            finger_width =
+                std::max(finger_width, FingerLabel->fontMetrics().horizontalAdvance(text));
+        }
+        finger_width = std::min(fit.edit_width - 16, finger_width + 8);
+        FingerLabel->setGeometry((fit.edit_width - finger_width) / 2, kPanelGap + keyboard_height,
+                                 finger_width, line);
+        CourseLabel->setGeometry(8, kPanelGap + keyboard_height + line, fit.edit_width - 16,
+                                 2 * line);
+        client_height += panel_height;
+    }
     // The client area is as wide as the line; the frame around it is the window manager's.
-    client_->setFixedSize(fit.edit_width, kClientHeight);
+    client_->setFixedSize(fit.edit_width, client_height);
     Edit1->setGeometry(fit.edit_left, 16, fit.edit_width, 29);
     state_.LineWidth = fit.line_width;
-    setFixedSize(fit.edit_width, menuBar()->sizeHint().height() + kClientHeight);
+    setFixedSize(fit.edit_width, menu + client_height);
 }
 
 Language TForm1::CurrentLanguage() const {
@@ -351,6 +447,9 @@ void TForm1::ResumeExercise() {
             break;
         case ExerciseKind::Words:
             mnuTypeRandWordsClick();
+            break;
+        case ExerciseKind::Course:
+            StartCourse();
             break;
     }
 }
@@ -580,6 +679,9 @@ void TForm1::MakeCharLine() {
 
 void TForm1::ShowLine() {
     Edit1->setText(ToQ(state_.CurrentLine));
+    if (keyboard_on_) {
+        RefreshPanel();
+    }
 }
 
 void TForm1::ResetStatistics() {
@@ -590,6 +692,7 @@ void TForm1::ResetStatistics() {
     Label2->setText(ToQ(texts.errors));
     Label3->setText(ToQ(texts.percent));
     Label4->setText(ToQ(texts.speed));
+    RefreshCourse();
 }
 
 void TForm1::mnuLangRusClick() {
@@ -614,6 +717,9 @@ void TForm1::SetLanguageMarks(Language language) {
     mnuLangEng->setChecked(language == Language::English);
     // The program's own input layout: keys are read by their position (see keyPressEvent).
     layout_ = language == Language::Russian ? KeyboardLayout::Russian : KeyboardLayout::English;
+    if (Keyboard1) {
+        Keyboard1->SetLayout(layout_);
+    }
 }
 
 void TForm1::mnuChooseFontClick() {
@@ -645,6 +751,10 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     };
     const KeyInput input =
         ClassifyKey(layout_, event->nativeScanCode(), mods, event->text().toStdU32String());
+    // The key as the keyboard on screen knows it; synthetic events carry no scan code.
+    pressed_evdev_ = event->nativeScanCode() > 8 && event->nativeScanCode() < 256
+                         ? static_cast<std::uint8_t>(event->nativeScanCode() - 8)
+                         : 0;
     switch (input.kind) {
         case KeyInputKind::Char:
             RunCommand([this, &input] { FormKeyPress(input.code); }, this);
@@ -657,6 +767,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
             QMainWindow::keyPressEvent(event);
             break;
     }
+    pressed_evdev_ = 0;
 }
 
 void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
@@ -674,6 +785,9 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
     const Keystroke result =
         CheckKeystroke(state_, key, static_cast<std::size_t>(Edit1->text().size()));
     history_.Keystroke(CurrentLanguage(), state_.ExerciseCode, expected, key, result);
+    if (state_.ExerciseCode == kCodeCourse) {
+        CourseKeystroke(result);
+    }
     switch (result) {
         case Keystroke::Ignored:
             return;
@@ -692,6 +806,11 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
         case Keystroke::Wrong:
             // The error sound starts after everything else of a wrong one.
             ShowKeystrokeCounts(result);
+            if (keyboard_on_) {
+                if (const auto pressed = PressedKey(key)) {
+                    Keyboard1->Flash(*pressed);
+                }
+            }
             if (sound) {
                 sounds_.Play(Sound::Error);
             }
@@ -702,6 +821,8 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
 void TForm1::MakeNextLine() {
     if (state_.ExerciseCode == kCodeWordLine) {
         MakeWordLine();
+    } else if (state_.ExerciseCode == kCodeCourse) {
+        FinishCourseLine();
     } else {
         MakeCharLine();
     }
@@ -721,4 +842,269 @@ void TForm1::ShowKeystrokeCounts(Keystroke result) {
 void TForm1::Timer1Timer() {
     Label4->setText(ToQ(SpeedText(state_.SpeedCount, Timer1->interval(), decimal_separator_)));
     state_.SpeedCount = 0;
+}
+
+// ---- The keyboard on screen ----
+
+void TForm1::mnuKeyboardClick() {
+    SetKeyboard(!keyboard_on_);
+}
+
+void TForm1::SetKeyboard(bool on) {
+    keyboard_on_ = on;
+    mnuKeyboard->setChecked(on);
+    if (on && !KeyboardPanel) {
+        BuildKeyboardPanel();
+    }
+    if (KeyboardPanel) {
+        KeyboardPanel->setVisible(on);
+    }
+    Edit1->SetPlace(on ? state_.CursorPos - 1 : -1);
+    FitToScreen(DesktopRect());
+    if (on) {
+        RefreshCourse();
+        RefreshPanel();
+    }
+}
+
+void TForm1::BuildKeyboardPanel() {
+    KeyboardPanel = new QWidget(client_);
+    KeyboardPanel->setObjectName(QStringLiteral("KeyboardPanel"));
+    Keyboard1 = new KeyboardView(layout_, KeyboardPanel);
+    Keyboard1->setObjectName(QStringLiteral("Keyboard1"));
+    Keyboard1->FillByFingers();
+    FingerLabel = new QLabel(KeyboardPanel);
+    FingerLabel->setObjectName(QStringLiteral("FingerLabel"));
+    FingerLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    CourseLabel = new QLabel(KeyboardPanel);
+    CourseLabel->setObjectName(QStringLiteral("CourseLabel"));
+    CourseLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    CourseLabel->setWordWrap(true);
+}
+
+void TForm1::RefreshPanel() {
+    const int pos = state_.CursorPos;
+    const bool inside = pos >= 1 && static_cast<std::size_t>(pos) <= state_.CurrentLine.size();
+    Edit1->SetPlace(inside ? pos - 1 : -1);
+    const std::optional<KeyChord> chord =
+        inside ? ChordFor(layout_, static_cast<std::uint8_t>(state_.CurrentLine[pos - 1]))
+               : std::nullopt;
+    Keyboard1->Light(chord);
+    QString finger;
+    if (chord) {
+        const auto keys = BoardKeys();
+        finger = ToQ(FingerName(keys[chord->key].finger));
+        if (chord->shift) {
+            finger += QStringLiteral(" + Shift: ") + ToQ(FingerName(keys[*chord->shift].finger));
+        }
+    }
+    if (FingerLabel->text() != finger) {
+        FingerLabel->setText(finger);
+    }
+}
+
+std::optional<std::size_t> TForm1::PressedKey(std::optional<std::uint8_t> typed) const {
+    if (pressed_evdev_ != 0) {
+        if (const auto index = BoardKeyIndex(pressed_evdev_)) {
+            return index;
+        }
+    }
+    if (typed) {
+        if (const auto chord = ChordFor(layout_, *typed)) {
+            return chord->key;
+        }
+    }
+    return std::nullopt;
+}
+
+void TForm1::RefreshCourse() {
+    if (!KeyboardPanel) {
+        return;
+    }
+    const bool running = state_.ExerciseCode == kCodeCourse && course_loaded_;
+    const CourseChars chars = OpenChars(course_language_, course_);
+    std::optional<std::size_t> newest_key;
+    if (running) {
+        CharClass open = chars.letters;
+        open.Add(' ');
+        if (chars.capitals) {
+            for (int c = 0; c < 256; ++c) {
+                if (chars.letters.Contains(static_cast<std::uint8_t>(c))) {
+                    open.Add(static_cast<std::uint8_t>(CharToUpper(static_cast<char>(c))));
+                }
+            }
+        }
+        if (chars.punctuation) {
+            open.Add('.');
+            open.Add(',');
+        }
+        Keyboard1->SetOpen(open);
+        if (chars.newest.kind == CourseStepKind::Letter) {
+            if (const auto chord = ChordFor(layout_, chars.newest.letter)) {
+                newest_key = chord->key;
+            }
+        }
+        CourseLabel->setText(ToQ(CourseStatus(course_language_, course_, course_just_opened_)));
+    } else {
+        Keyboard1->SetOpen(std::nullopt);
+        CourseLabel->clear();
+    }
+    if (newest_key != course_newest_key_) {
+        if (course_newest_key_) {
+            Keyboard1->SetFill(*course_newest_key_,
+                               KeyboardView::FingerColour(BoardKeys()[*course_newest_key_].finger));
+        }
+        if (newest_key) {
+            Keyboard1->SetFill(*newest_key, kNewestKeyFill);
+        }
+        course_newest_key_ = newest_key;
+    }
+}
+
+// ---- The course ----
+
+void TForm1::mnuCourseClick() {
+    StartCourse();
+}
+
+void TForm1::StartCourse() {
+    const Language language = CurrentLanguage();
+    // The first course of all turns the keyboard on; the user may turn it off again.
+    const bool first = course_store_ && !course_store_->Load(Language::Russian) &&
+                       !course_store_->Load(Language::English) && !course_loaded_;
+    LoadCourse(language);
+    state_.ExerciseCode = kCodeCourse;
+    if (first && !keyboard_on_) {
+        SetKeyboard(true);
+    }
+    ReadCourseWords();
+    MakeCourseLine();
+    ResetStatistics();
+}
+
+void TForm1::LoadCourse(Language language) {
+    if (course_loaded_ && course_language_ == language) {
+        return;
+    }
+    SaveCourse();
+    std::optional<CourseState> stored;
+    if (course_store_) {
+        stored = course_store_->Load(language);
+    }
+    course_ = stored ? *stored : NewCourse(Today());
+    course_language_ = language;
+    course_loaded_ = true;
+    course_just_opened_ = false;
+}
+
+void TForm1::SaveCourse() {
+    if (!course_loaded_ || !course_store_) {
+        return;
+    }
+    try {
+        course_store_->Save(course_language_, course_);
+    } catch (const IoError& error) {
+        // Said once; the course goes on from its state in memory.
+        auto memory = std::make_unique<MemoryCourseStore>();
+        memory->Save(course_language_, course_);
+        course_store_ = std::move(memory);
+        if (!course_store_failed_) {
+            course_store_failed_ = true;
+            ShowErrorBox(
+                IoErrorText(error) + QStringLiteral("\nХод курса в этом сеансе не будет сохранён."),
+                this);
+        }
+    }
+}
+
+void TForm1::MakeCourseLine() {
+    const CourseChars chars = OpenChars(course_language_, course_);
+    const bool words_ready = course_words_for_ == std::pair(course_language_, course_.open);
+    static const std::vector<std::string> kNoWords;
+    const auto misses = history_.LetterWeights(course_language_, chars.letters);
+    state_.CurrentLine = ::MakeCourseLine(chars, words_ready ? course_words_ : kNoWords,
+                                          misses ? &*misses : nullptr, state_.LineWidth, random_);
+    state_.CursorPos = 1;
+    course_clock_.invalidate();
+    course_errors_ = 0;
+    ShowLine();
+}
+
+void TForm1::CourseKeystroke(Keystroke result) {
+    if (result == Keystroke::Ignored) {
+        return;
+    }
+    if (!course_clock_.isValid()) {
+        course_clock_.start();
+    }
+    if (result == Keystroke::Wrong) {
+        ++course_errors_;
+    }
+}
+
+void TForm1::FinishCourseLine() {
+    const CourseLine line{
+        static_cast<std::uint32_t>(Edit1->text().size()), course_errors_,
+        static_cast<std::uint32_t>(course_clock_.isValid() ? course_clock_.elapsed() : 0)};
+    course_just_opened_ = RecordCourseLine(course_, course_language_, line, Today());
+    if (course_just_opened_) {
+        SaveCourse();
+        ReadCourseWords();
+    }
+    RefreshCourse();
+    MakeCourseLine();
+}
+
+namespace {
+
+struct CourseWordsRead {
+    std::vector<std::string> words;
+    QString error;
+};
+
+}  // namespace
+
+void TForm1::ReadCourseWords() {
+    if (course_words_for_ == std::pair(course_language_, course_.open)) {
+        return;
+    }
+    if (course_scan_) {
+        course_rescan_ = true;
+        return;
+    }
+    const auto stage = std::pair(course_language_, course_.open);
+    const QString path =
+        ReadPathIn(app_dir_, ExerciseFile(ExerciseFor(kCodeCourse), course_language_));
+    course_words_.clear();
+    if (!QFileInfo::exists(path)) {
+        // No base: the letter groups, and nothing to say.
+        course_words_for_ = stage;
+        return;
+    }
+    auto read = std::make_shared<CourseWordsRead>();
+    course_scan_ = QThread::create([read, file = QFile::encodeName(path).toStdString(),
+                                    chars = OpenChars(course_language_, course_)] {
+        try {
+            WordListFile base;
+            base.OpenForReading(file);
+            read->words = CourseWords(base, chars);
+        } catch (const IoError& error) {
+            read->error = IoErrorText(error);
+        }
+    });
+    connect(course_scan_, &QThread::finished, this, [this, read, stage] {
+        course_scan_->deleteLater();
+        course_scan_ = nullptr;
+        if (read->error.isEmpty()) {
+            course_words_ = std::move(read->words);
+            course_words_for_ = stage;
+        } else if (state_.ExerciseCode == kCodeCourse) {
+            // The course goes on with letter groups.
+            ShowErrorBox(read->error, this);
+        }
+        if (std::exchange(course_rescan_, false)) {
+            ReadCourseWords();
+        }
+    });
+    course_scan_->start();
 }

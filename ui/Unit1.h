@@ -10,13 +10,19 @@
 //   Label4       speed in letters a minute, over the last timer interval
 //   Timer1       ticks every five seconds and refreshes Label4
 //   FontDialog1  the choice of the line's font
+//   Keyboard1    the keyboard on screen with the finger for the next key and the course's status
+//                under it, in KeyboardPanel; made when it is first turned on
 //   mnu...Click  the menu commands; the exercises behind them are in core/catalogue.h
 
 #include <QMainWindow>
 #include <QRect>
 
+#include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
+
+#include "core/course.h"
 #include "core/keylayout.h"
 #include "core/keystroke.h"
 #include "core/practice.h"
@@ -28,7 +34,9 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QThread;
 class QTimer;
+class KeyboardView;
 class TOptionForm;
 class TLineFontDialog;
 class SoundPlayer;
@@ -39,6 +47,7 @@ class TForm1 : public QMainWindow {
     // `app_dir`: the program's folder with a trailing '/', where Ex/ and the settings live.
     TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir,
            QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // Menu commands. Calling one from code runs the command and nothing else; from the menu,
     // most are held off while a word base is built.
@@ -53,11 +62,13 @@ class TForm1 : public QMainWindow {
     void mnuSlogOpenThreeClick();
     void mnuTypeRandWordsClick();
     void mnuHardLettersClick();
+    void mnuCourseClick();
     void mnuLoadFromFileClick();
     void mnuLangRusClick();
     void mnuLangEngClick();
     void mnuChooseFontClick();
     void mnuOptionsClick();
+    void mnuKeyboardClick();
     void mnuProgressClick();
     void mnuHelpClick();
     void mnuAboutClick();
@@ -87,6 +98,15 @@ class TForm1 : public QMainWindow {
     // Puts `font` on the line: its face name becomes LineFace().
     void SetLineFont(const QFont& font);
 
+    // The keyboard on screen is shown.
+    bool KeyboardOn() const { return keyboard_on_; }
+    // The course of the active language as it stands (its first stage before it ever ran).
+    const CourseState& Course() const { return course_; }
+    // The words of the base the course's lines are drawn from at this stage; empty while they
+    // are read or when the base has too few.
+    const std::vector<std::string>& CourseWordList() const { return course_words_; }
+    bool CourseWordsReading() const { return course_scan_ != nullptr; }
+
     LineDisplay* Edit1;
     QLabel* Label1;
     QLabel* Label2;
@@ -94,6 +114,10 @@ class TForm1 : public QMainWindow {
     QLabel* Label4;
     QTimer* Timer1;
     TLineFontDialog* FontDialog1 = nullptr;  // made when first shown
+    QWidget* KeyboardPanel = nullptr;        // made when the keyboard is first turned on
+    KeyboardView* Keyboard1 = nullptr;
+    QLabel* FingerLabel = nullptr;
+    QLabel* CourseLabel = nullptr;
 
     QAction* mnuExit;
     QAction* mnuCryptABCsmall;
@@ -107,10 +131,12 @@ class TForm1 : public QMainWindow {
     QAction* mnuTypeRandWords;
     QAction* mnuLoadFromFile;
     QAction* mnuHardLetters;
+    QAction* mnuCourse;
     QAction* mnuLangRus;
     QAction* mnuLangEng;
     QAction* mnuChooseFont;
     QAction* mnuOptions;
+    QAction* mnuKeyboard;
     QAction* mnuProgress;
     QAction* mnuHelp;
     QAction* mnuAbout;
@@ -146,6 +172,27 @@ class TForm1 : public QMainWindow {
     void ShowLine();
     void ResetStatistics();
 
+    // The keyboard on screen.
+    void SetKeyboard(bool on);
+    void BuildKeyboardPanel();
+    // Lights the keys of the next character and marks its place; on every key while shown.
+    void RefreshPanel();
+    // The course's status and its locked and newest keys, or none while another exercise runs.
+    void RefreshCourse();
+    // The key pressed for `typed`: the one the key event came from, else the one that types it.
+    std::optional<std::size_t> PressedKey(std::optional<std::uint8_t> typed) const;
+
+    // The course.
+    void StartCourse();
+    void LoadCourse(Language language);
+    void MakeCourseLine();
+    void CourseKeystroke(Keystroke result);
+    void FinishCourseLine();
+    void SaveCourse();
+    // Reads the words of the base that fit the stage, on a worker; the lines are letter groups
+    // until they are there.
+    void ReadCourseWords();
+
     // While a word base is built, a menu item's command is held off unless it is one that
     // cannot interfere with the build.
     enum class DuringBuild { HeldOff, Runs };
@@ -168,4 +215,24 @@ class TForm1 : public QMainWindow {
     ShowSuccessFunction show_success_ = nullptr;  // loaded at the first "Мои успехи..."
 
     Random random_;
+
+    bool keyboard_on_ = false;
+    bool keyboard_stored_ = false;    // as read from the settings, written back only when changed
+    std::uint8_t pressed_evdev_ = 0;  // the key of the event being handled; 0 for none
+
+    std::unique_ptr<CourseStore> course_store_;
+    bool course_loaded_ = false;  // the course ran this run: its state is kept at the end
+    Language course_language_ = Language::Russian;
+    CourseState course_;
+    bool course_just_opened_ = false;
+    bool course_store_failed_ = false;
+    std::optional<std::size_t> course_newest_key_;
+    // The words and the stage they were read for.
+    std::vector<std::string> course_words_;
+    std::optional<std::pair<Language, int>> course_words_for_;
+    QThread* course_scan_ = nullptr;
+    bool course_rescan_ = false;
+    // The course line at hand: its first key starts the clock; wrong keys counted.
+    QElapsedTimer course_clock_;
+    std::uint32_t course_errors_ = 0;
 };

@@ -26,6 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, StoredCode,
                                          NormalizeRow{"LastSyllables", 7, kCodeSyllablesOpenThree},
                                          NormalizeRow{"WordLine", 8, kCodeWordLine},
                                          NormalizeRow{"JustAboveTheWordLine", 9, kCodeUnknown},
+                                         NormalizeRow{"Course", 11, kCodeCourse},
                                          NormalizeRow{"Twelve", 12, kCodeUnknown},
                                          NormalizeRow{"JustBelowZero", -1, kCodeUnknown},
                                          NormalizeRow{"WrapsToZeroAsAByte", 256, kCodeUnknown},
@@ -77,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Ex/3.dat", "Ex/3.dat"},
         ExerciseRow{"RandomWords", kCodeWordLine, kCodeWordLine, Words, "Ex/BaseRus.dat",
                     "Ex/BaseEng.dat"},
+        ExerciseRow{"Course", kCodeCourse, kCodeCourse, Course, "Ex/BaseRus.dat", "Ex/BaseEng.dat"},
         ExerciseRow{"UnknownResumesSmallLetters", kCodeUnknown, kCodeABCsmall, Characters, nullptr,
                     nullptr},
         ExerciseRow{"AnyLargerByteResumesSmallLetters", 200, kCodeABCsmall, Characters, nullptr,
@@ -87,6 +89,7 @@ TEST(Catalogue, UnknownCodeHasNoCharacterClass) {
     // Only the resumption maps the unknown code onto the small letters; the class lookup does not.
     EXPECT_EQ(CharClassFor(kCodeUnknown, Language::Russian), CharClass());
     EXPECT_EQ(CharClassFor(kCodeSyllablesTwo, Language::Russian), CharClass());
+    EXPECT_EQ(CharClassFor(kCodeCourse, Language::English), CharClass());
 }
 
 }  // namespace

@@ -141,6 +141,21 @@ TEST_F(SettingsFileTest, FirstRunWritesEachSectionWhereItFirstCame) {
     EXPECT_EQ(ReadOptionSettings(file), Options(false, true, 55));
 }
 
+TEST_F(SettingsFileTest, TheProgramsOwnSectionLeavesTheOthersAsTheyAre) {
+    const std::string before = "[User]\r\nRus=0\r\n[Options]\r\nSound=0\r\n";
+    temp_.Write(settings::kFileName, before);
+    EXPECT_FALSE(ReadKeyboardSetting(IniFile(path_)));
+    {
+        IniFile file(path_);
+        WriteKeyboardSetting(file, true);
+    }
+    EXPECT_EQ(ReadAll(path_), before + "[Kalvexo]\r\nKeyboard=1\r\n");
+    const IniFile file(path_);
+    EXPECT_TRUE(ReadKeyboardSetting(file));
+    EXPECT_EQ(ReadUserSettings(file), User(false, 0, "Lucida Console"));
+    EXPECT_EQ(ReadOptionSettings(file), Options(false, false, 30));
+}
+
 TEST_F(SettingsFileTest, AFailedSectionWriteWritesNoneOfItsKeys) {
     const std::string before = "[User]\r\nRus=1\r\n[Options]\r\nSound=1\r\n";
     temp_.Write(settings::kFileName, before);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ inline std::string Records(const std::vector<std::string>& words) {
         bytes += Record(static_cast<int>(w.size()), w);
     }
     return bytes;
+}
+
+// The parts of a line between its spaces.
+inline std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> parts;
+    std::istringstream in(line);
+    for (std::string part; in >> part;) {
+        parts.push_back(part);
+    }
+    return parts;
 }
 
 inline std::string Repeat(const std::string& piece, int times) {

@@ -25,16 +25,8 @@ namespace fs = std::filesystem;
 
 using testsupport::Record;
 using testsupport::Records;
+using testsupport::Split;
 using testsupport::W;
-
-std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> tokens;
-    std::istringstream in(line);
-    for (std::string t; in >> t;) {
-        tokens.push_back(t);
-    }
-    return tokens;
-}
 
 // A practice state whose word file is open on bytes written to a fresh folder.
 class WordLineTest : public testing::Test {

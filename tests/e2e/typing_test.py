@@ -127,10 +127,13 @@ class MainWindow:
         frame = poll("the window on the accessibility bus", self.find_frame, bool, process)
         nodes = list(self.descendants(frame))
         texts = [n for n in nodes if n.get_role() == Atspi.Role.TEXT]
-        self.labels = [n for n in nodes if n.get_role() == Atspi.Role.LABEL]
-        if len(texts) != 1 or len(self.labels) != 4:
-            raise Failure(f"expected one line and four labels, found {len(texts)} text "
-                          f"and {len(self.labels)} label objects")
+        # The four statistics labels come first; the keyboard on screen, when shown, adds the
+        # finger's line and the course's status after them.
+        labels = [n for n in nodes if n.get_role() == Atspi.Role.LABEL]
+        if len(texts) != 1 or len(labels) not in (4, 6):
+            raise Failure(f"expected one line and four labels (six with the keyboard on "
+                          f"screen), found {len(texts)} text and {len(labels)} label objects")
+        self.labels = labels[:4]
         self.edit = texts[0]
         self.frame = frame
 

@@ -71,7 +71,8 @@ class MainWindowTest : public uitest::MainWindowCase {
                                                    "N1=-",
                                                    "mnuLoadFromFile=Загрузить слова из файла...",
                                                    "N3=-",
-                                                   "mnuHardLetters=Трудные буквы"};
+                                                   "mnuHardLetters=Трудные буквы",
+                                                   "mnuCourse=Курс слепой печати"};
         QTest::newRow("Печать криптограмм")
             << "mnuCpypt"
             << QStringList{"mnuCryptABCsmall=Весь алфавит (маленькие буквы)",
@@ -86,7 +87,8 @@ class MainWindowTest : public uitest::MainWindowCase {
         QTest::newRow("Настройки")
             << "mnuOPT" << QStringList{"=Язык", "mnuChooseFont=Выбор шрифта...",
                                        "N2=-",  "mnuOptions=Настройки...",
-                                       "N4=-",  "mnuProgress=Мои успехи..."};
+                                       "N4=-",  "mnuKeyboard=Клавиатура на экране",
+                                       "mnuProgress=Мои успехи..."};
         QTest::newRow("Язык") << "mnuLang"
                               << QStringList{"mnuLangRus=Русский", "mnuLangEng=Английский"};
         QTest::newRow("Помощь") << "mnuHLP"

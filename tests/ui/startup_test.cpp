@@ -62,8 +62,8 @@ class StartupTest : public uitest::MainWindowCase {
                                 << "Lucida Console" << 0;
         QTest::newRow("code 10: hard letters")
             << QByteArray("[User]\r\nCodeProcess=10\r\n") << true << 10 << "Lucida Console" << 0;
-        QTest::newRow("code 11") << QByteArray("[User]\r\nCodeProcess=11\r\n") << true << 0
-                                 << "Lucida Console" << 0;
+        QTest::newRow("code 11: the course")
+            << QByteArray("[User]\r\nCodeProcess=11\r\n") << true << 11 << "Lucida Console" << 0;
         QTest::newRow("code 3") << QByteArray("[User]\r\nCodeProcess=3\r\n") << true << 3
                                 << "Lucida Console" << 0;
         // An empty value leaves the designed face, the system's fixed-pitch one: not the face
