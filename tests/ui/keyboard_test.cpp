@@ -25,10 +25,11 @@ namespace {
 std::function<void(TSuccessForm&)> g_in_progress_window;
 bool g_course_given = false;
 
-void ShowProgressWindow(const ProgressData* progress, Language language, CourseSection* course,
-                        QWidget* parent) {
+void ShowProgressWindow(Language language, CourseSection* course, QWidget* parent,
+                        const std::function<void(FillSuccess)>& ask) {
     g_course_given = course != nullptr;
-    TSuccessForm form(progress, language, parent, course);
+    TSuccessForm form(language, parent, course);
+    ask([&form](const ProgressData* progress) { form.ShowProgress(progress); });
     uitest::ExecWith(form, [&form] { g_in_progress_window(form); });
 }
 
