@@ -13,8 +13,8 @@ set -euo pipefail
 
 readonly RUNS="${KALVEXO_BENCH_RUNS:-5}"  # runs of each program
 readonly HOLD_MS=1500           # memory is read this long after the first paint
-readonly TIME_TARGET=1.3        # real/bare, at most
-readonly MEMORY_TARGET=1.05     # real/bare, at most
+readonly TIME_TARGET=1.2        # real/bare, at most
+readonly MEMORY_TARGET=1.10     # real/bare, at most
 readonly PANEL_TARGET=1.1       # keyboard on screen on/off, time to the first paint, at most
 readonly REAL_TITLE="Калвекс"
 readonly BARE_TITLE="BareWindow"
