@@ -16,8 +16,8 @@
 // Each way in is measured on the main window and on a stock Qt window that does the same with a
 // key in the plainest way (bench/bare_typing_window.h), in alternating halves of the same run;
 // the targets are the ratios of the two. Then the same keys twice more on the main window,
-// without the practice history and with it, for its share, and twice more with the keyboard on
-// screen off and on, for its share (the history off).
+// without the practice history and with it, for its share, and twice more with the keyboard
+// on screen off and on, for its share (the history off).
 // Reports p50, p99 and max of that time and the CPU time per keystroke, and the ratios against
 // their targets; exits 0 whenever the measurement worked, whatever the figures.
 //
@@ -842,39 +842,36 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        // Each way in on both windows, in alternating halves, so that a drift of the machine's
-        // load falls on both alike.
-        std::vector<Delivery> ways;
-        if (!panel_only) {
-            ways.push_back(Delivery::Window);
-        }
-        if (on_x && !panel_only) {
-            ways.push_back(Delivery::XServer);
-        }
-        for (const Delivery way : ways) {
-            const int half = std::max(keystrokes / 2, 1);
-            ShowAlone(&bare, &form);
-            Run stock_run = stock.Measure(way, half);
-            ShowAlone(&form, &bare);
-            Run run = bench.Measure(way, half);
-            ShowAlone(&bare, &form);
-            stock_run = Joined(std::move(stock_run), stock.Measure(way, half));
-            ShowAlone(&form, &bare);
-            run = Joined(std::move(run), bench.Measure(way, half));
-            const bool x = way == Delivery::XServer;
-            const RunFigures stock_figures =
-                Report(x ? "Stock window, key press sent through the X server"
-                         : "Stock window, key event sent to the window",
-                       stock_run, on_x);
-            const RunFigures figures =
-                Report(x ? "Key press sent through the X server" : "Key event sent to the window",
-                       run, on_x);
-            Ratio("p99 key to shown:", figures.p99, stock_figures.p99);
-            Ratio("CPU per keystroke:", figures.cpu, stock_figures.cpu);
-            std::fflush(stdout);
-        }
         const Delivery delivery = on_x ? Delivery::XServer : Delivery::Window;
         if (!panel_only) {
+            // Each way in on both windows, in alternating halves, so that a drift of the machine's
+            // load falls on both alike.
+            std::vector<Delivery> ways{Delivery::Window};
+            if (on_x) {
+                ways.push_back(Delivery::XServer);
+            }
+            for (const Delivery way : ways) {
+                const int half = std::max(keystrokes / 2, 1);
+                ShowAlone(&bare, &form);
+                Run stock_run = stock.Measure(way, half);
+                ShowAlone(&form, &bare);
+                Run run = bench.Measure(way, half);
+                ShowAlone(&bare, &form);
+                stock_run = Joined(std::move(stock_run), stock.Measure(way, half));
+                ShowAlone(&form, &bare);
+                run = Joined(std::move(run), bench.Measure(way, half));
+                const bool x = way == Delivery::XServer;
+                const RunFigures stock_figures =
+                    Report(x ? "Stock window, key press sent through the X server"
+                             : "Stock window, key event sent to the window",
+                           stock_run, on_x);
+                const RunFigures figures = Report(
+                    x ? "Key press sent through the X server" : "Key event sent to the window", run,
+                    on_x);
+                Ratio("p99 key to shown:", figures.p99, stock_figures.p99);
+                Ratio("CPU per keystroke:", figures.cpu, stock_figures.cpu);
+                std::fflush(stdout);
+            }
             // The practice history's share: the same keys without a history, then with it again
             // (each finished line written to the file), one after the other in this run.
             for (const bool recorded : {false, true}) {
@@ -886,16 +883,12 @@ int main(int argc, char** argv) {
         }
         // The keyboard on screen's share: the same keys with it off, then on, the history off.
         form.Recorder().SetFile(QString());
-        ShowAlone(&form, &bare);
         std::array<RunFigures, 2> panel{};
         for (const bool on : {false, true}) {
             if (form.KeyboardOn() != on) {
                 form.mnuKeyboardClick();
             }
-            if (!QTest::qWaitForWindowExposed(&form)) {
-                std::fprintf(stderr, "keystroke_bench: the window was not shown again\n");
-                return 1;
-            }
+            ShowAlone(&form, &bare);
             panel[on ? 1 : 0] = Report(on ? "Keyboard on screen on" : "Keyboard on screen off",
                                        bench.Measure(delivery, keystrokes), on_x);
         }

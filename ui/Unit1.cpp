@@ -294,6 +294,8 @@ void TForm1::ReadUserSection() {
 }
 
 void TForm1::LocateHistory() {
+    // The course's state is kept with what the program keeps of the practice; CourseStorage
+    // chooses where.
     course_store_ = OpenCourseStore(app_dir_);
     history_.SetFile(QFileInfo(SettingsPathIn(app_dir_)).absolutePath() + QLatin1Char('/') +
                      QString::fromLatin1(History::kFileName));
