@@ -30,11 +30,17 @@ static_assert(std::size(kExercises) == kCodeUnknown);
 constexpr Exercise kHardLetters{kCodeHardLetters, Characters, &RusABCsmall,
                                 &EngABCsmall,     nullptr,    nullptr};
 
+// The user's own text: which file and where in it is kept apart (core/owntextplace.h).
+constexpr Exercise kOwnText{kCodeOwnText, OwnText, nullptr, nullptr, nullptr, nullptr};
+
 }  // namespace
 
 const Exercise& ExerciseFor(std::uint8_t code) {
     if (code == kCodeHardLetters) {
         return kHardLetters;
+    }
+    if (code == kCodeOwnText) {
+        return kOwnText;
     }
     return code < std::size(kExercises) ? kExercises[code] : kExercises[kCodeABCsmall];
 }
@@ -54,7 +60,8 @@ const char* ExerciseFile(const Exercise& exercise, Language language) {
 }
 
 std::uint8_t NormalizeExerciseCode(long long value) {
-    if ((value >= kCodeABCsmall && value <= kCodeWordLine) || value == kCodeHardLetters) {
+    if ((value >= kCodeABCsmall && value <= kCodeWordLine) || value == kCodeHardLetters ||
+        value == kCodeOwnText) {
         return static_cast<std::uint8_t>(value);
     }
     return kCodeUnknown;

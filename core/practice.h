@@ -23,6 +23,7 @@ enum : std::uint8_t {
     kCodeWordLine = 8,
     kCodeUnknown = 9,
     kCodeHardLetters = 10,  // small letters weighted by the user's recent errors
+    kCodeOwnText = 12,      // the lines of a text the user chose (core/owntext.h)
 };
 
 enum class Language { Russian, English };
