@@ -23,6 +23,7 @@
 #include "core/contrast.h"
 #include "core/history.h"
 #include "core/ioerror.h"
+#include "core/owntextplace.h"
 #include "core/screenfit.h"
 #include "core/settings.h"
 #include "core/statistics.h"
@@ -38,6 +39,7 @@
 #include "ui/AboutUnit.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
+#include "ui/OwnTextFeed.h"
 #include "ui/ProgressUnit.h"
 #include "ui/SuccessModule.h"
 
@@ -156,6 +158,9 @@ void TForm1::BuildMenu() {
     mnuLoadFromFile =
         AddItem(lessons, "mnuLoadFromFile", QStringLiteral("Загрузить слова из файла..."),
                 &TForm1::mnuLoadFromFileClick);
+    mnuTypeOwnText =
+        AddItem(lessons, "mnuTypeOwnText", QStringLiteral("Печатать текст из файла..."),
+                &TForm1::mnuTypeOwnTextClick);
     lessons->addSeparator()->setObjectName(QStringLiteral("N3"));
     mnuHardLetters = AddItem(lessons, "mnuHardLetters", QStringLiteral("Трудные буквы"),
                              &TForm1::mnuHardLettersClick);
@@ -265,6 +270,7 @@ void TForm1::ReadUserSection() {
     QFont line_font = Edit1->font();
     line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_face_))));
     SetLineFont(line_font);
+    own_places_ = ReadOwnTextPlaces(file);
 }
 
 void TForm1::LocateHistory() {
@@ -294,6 +300,7 @@ bool TForm1::FormClose() {
         [this](IniFile& file) {
             WriteUserSettings(file,
                               {mnuLangRus->isChecked(), state_.ExerciseCode, FromQ(line_face_)});
+            WriteOwnTextPlaces(file, own_places_);
         },
         this);
 }
@@ -352,6 +359,9 @@ void TForm1::ResumeExercise() {
             break;
         case ExerciseKind::Words:
             mnuTypeRandWordsClick();
+            break;
+        case ExerciseKind::OwnText:
+            ResumeOwnText();
             break;
     }
 }
@@ -436,6 +446,19 @@ void TForm1::mnuTypeRandWordsClick() {
 
 namespace {
 
+// The dialogs that open a text of the user's: the program's own dialog on every desktop.
+void SetUpTextDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is taken and reported when it fails to open.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Each entry shows its caption; the patterns that match are in its last brackets, hidden.
+    // "*.*" would match only names with a dot, so all files are matched by "*".
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(
+        {QStringLiteral("Текстовой файл (*.txt) (*.txt)"), QStringLiteral("Все файлы (*.*) (*)")});
+}
+
 void ShowBuildMessage(const BuildMessage& message, QWidget* parent) {
     const QString text = QString::fromStdString(message.Shown());
     message.style == BoxStyle::ErrorBox ? ShowErrorBox(text, parent) : ShowPlainBox(text, parent);
@@ -485,15 +508,7 @@ void TForm1::mnuLoadFromFileClick() {
     const Language language = CurrentLanguage();
     QFileDialog OpenDialog1(this, ToQ(BaseDialogTitle(language)));
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name of a file that does not exist is taken and reported when it fails to open.
-    OpenDialog1.setFileMode(QFileDialog::AnyFile);
-    // Each entry shows its caption; the patterns that match are in its last brackets, hidden.
-    // "*.*" would match only names with a dot, so all files are matched by "*".
-    OpenDialog1.setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog1.setNameFilters(
-        {QStringLiteral("Текстовой файл (*.txt) (*.txt)"), QStringLiteral("Все файлы (*.*) (*)")});
+    SetUpTextDialog(OpenDialog1);
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) {
         return;
     }
@@ -534,6 +549,143 @@ void TForm1::mnuLoadFromFileClick() {
     end.completed = true;
     MakeWordLine();
     ResetStatistics();
+}
+
+void TForm1::mnuTypeOwnTextClick() {
+    QFileDialog OpenDialog2(this, QStringLiteral("Откройте текст для печати"));
+    OpenDialog2.setObjectName(QStringLiteral("OpenDialog2"));
+    SetUpTextDialog(OpenDialog2);
+    // The text typed last in this language is offered again.
+    if (const auto& kept = PlaceOf(own_places_, CurrentLanguage())) {
+        OpenDialog2.selectFile(QFile::decodeName(QByteArray::fromStdString(kept->path)));
+    }
+    if (OpenDialog2.exec() != QDialog::Accepted || OpenDialog2.selectedFiles().isEmpty()) {
+        return;
+    }
+    ReleaseOwnText(opening_text_);
+    opening_language_ = CurrentLanguage();
+    opening_text_ = MakeOwnTextFeed(
+        QFile::encodeName(OpenDialog2.selectedFiles().front()).toStdString(), opening_language_);
+}
+
+void TForm1::ResumeOwnText() {
+    ReleaseOwnText(opening_text_);
+    ReleaseOwnText(own_text_);
+    const Language language = CurrentLanguage();
+    const auto& kept = PlaceOf(own_places_, language);
+    if (!kept) {
+        StartCharExercise(kCodeABCsmall);
+        return;
+    }
+    state_.ExerciseCode = kCodeOwnText;
+    state_.CurrentLine.clear();
+    state_.CursorPos = 0;
+    ShowLine();
+    own_language_ = language;
+    own_text_ = MakeOwnTextFeed(kept->path, language);
+}
+
+OwnTextFeed* TForm1::MakeOwnTextFeed(const std::string& path, Language language) {
+    const KeyboardLayout layout =
+        language == Language::Russian ? KeyboardLayout::Russian : KeyboardLayout::English;
+    auto* feed =
+        new OwnTextFeed(path, PlaceOf(own_places_, language), layout, state_.LineWidth, this);
+    connect(feed, &OwnTextFeed::FirstLine, this,
+            [this, feed](const OwnTextLine& line, const TextStamp& stamp) {
+                RunCommand([&] { OwnTextFirstLine(feed, line, stamp); }, this);
+            });
+    connect(feed, &OwnTextFeed::NextLine, this, [this, feed](const OwnTextLine& line) {
+        RunCommand([&] { OwnTextNextLine(feed, line); }, this);
+    });
+    connect(feed, &OwnTextFeed::Ended, this,
+            [this, feed] { RunCommand([&] { OwnTextEnded(feed); }, this); });
+    connect(feed, &OwnTextFeed::Unreadable, this, [this, feed](const IoError& error) {
+        RunCommand([&] { OwnTextFailed(feed, IoErrorText(error)); }, this);
+    });
+    connect(feed, &OwnTextFeed::NothingTypeable, this, [this, feed, language] {
+        const QString keyboard = language == Language::Russian ? QStringLiteral("русской")
+                                                               : QStringLiteral("английской");
+        const QString text = QStringLiteral("В файле ") + QFile::decodeName(feed->Path().c_str()) +
+                             QStringLiteral(" нет текста, который можно напечатать на ") +
+                             keyboard + QStringLiteral(" клавиатуре.");
+        RunCommand([&] { OwnTextFailed(feed, text); }, this);
+    });
+    return feed;
+}
+
+void TForm1::ReleaseOwnText(OwnTextFeed*& feed) {
+    if (feed) {
+        // Its answers on the way are dropped with it.
+        disconnect(feed, nullptr, this, nullptr);
+        feed->deleteLater();
+        feed = nullptr;
+    }
+}
+
+void TForm1::OwnTextFirstLine(OwnTextFeed* feed, const OwnTextLine& line, const TextStamp& stamp) {
+    if (feed == opening_text_) {
+        // The chosen text replaces the running exercise.
+        ReleaseOwnText(own_text_);
+        own_text_ = std::exchange(opening_text_, nullptr);
+        own_language_ = opening_language_;
+    } else if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
+        return;
+    }
+    own_path_ = feed->Path();
+    own_stamp_ = stamp;
+    state_.ExerciseCode = kCodeOwnText;
+    ShowOwnTextLine(line);
+    ResetStatistics();
+}
+
+void TForm1::OwnTextNextLine(OwnTextFeed* feed, const OwnTextLine& line) {
+    if (feed == own_text_ && state_.ExerciseCode == kCodeOwnText) {
+        ShowOwnTextLine(line);
+    }
+}
+
+void TForm1::ShowOwnTextLine(const OwnTextLine& line) {
+    PlaceOf(own_places_, own_language_) = OwnTextPlace{own_path_, line.begin, own_stamp_};
+    state_.CurrentLine = line.text;
+    state_.CursorPos = 1;
+    ShowLine();
+}
+
+void TForm1::OwnTextEnded(OwnTextFeed* feed) {
+    if (feed == opening_text_) {
+        ReleaseOwnText(own_text_);
+        own_text_ = std::exchange(opening_text_, nullptr);
+        own_language_ = opening_language_;
+        own_path_ = feed->Path();
+        state_.ExerciseCode = kCodeOwnText;
+    } else if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
+        return;
+    }
+    if (AskOkCancel(QStringLiteral("Текст закончился. Начать сначала?"), this) == Answer::Ok) {
+        own_text_->Restart();
+        return;
+    }
+    // Chosen again, the text starts from its beginning.
+    if (auto& kept = PlaceOf(own_places_, own_language_)) {
+        kept->offset = 0;
+    }
+    ReleaseOwnText(own_text_);
+    StartCharExercise(kCodeABCsmall);
+}
+
+void TForm1::OwnTextFailed(OwnTextFeed* feed, const QString& text) {
+    if (feed == opening_text_) {
+        // The exercise that runs goes on.
+        ReleaseOwnText(opening_text_);
+        ShowErrorBox(text, this);
+        return;
+    }
+    if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
+        return;
+    }
+    ReleaseOwnText(own_text_);
+    ShowErrorBox(text, this);
+    StartCharExercise(kCodeABCsmall);
 }
 
 void TForm1::OpenWordFile(const QString& path) {
@@ -692,7 +844,15 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
 }
 
 void TForm1::MakeNextLine() {
-    if (state_.ExerciseCode == kCodeWordLine) {
+    if (state_.ExerciseCode == kCodeOwnText) {
+        // Keys wait until the next line has come.
+        state_.CurrentLine.clear();
+        state_.CursorPos = 0;
+        ShowLine();
+        if (own_text_) {
+            own_text_->Next();
+        }
+    } else if (state_.ExerciseCode == kCodeWordLine) {
         MakeWordLine();
     } else {
         MakeCharLine();
