@@ -752,6 +752,8 @@ void TForm1::SwitchLanguage(Language language) {
     if (CurrentLanguage() == language) {
         return;
     }
+    // A text chosen for the other language and not shown yet would come in the wrong one.
+    ReleaseOwnText(opening_text_);
     SetLanguageMarks(language);
     ResumeExercise();
     ResetStatistics();
