@@ -216,6 +216,19 @@ class OwnTextTest : public uitest::MainWindowCase {
         QTRY_COMPARE(form_->Edit1->text(), QStringLiteral("One."));
     }
 
+    // A text chosen in one language that has not shown a line yet never comes in the other.
+    void aChoiceLeftBehindByALanguageChange() {
+        Make();
+        QString title;
+        uitest::AnswerFileDialog(TextPath(), &title);
+        form_->mnuTypeOwnText->trigger();
+        form_->mnuLangEng->trigger();
+        const QString english = form_->Edit1->text();
+        QTest::qWait(300);
+        QCOMPARE(form_->Edit1->text(), english);
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeABCsmall));
+    }
+
   private:
     QString TextPath() const { return app_ + QStringLiteral("книга.txt"); }
 
