@@ -13,6 +13,8 @@
 #include <QPalette>
 #include <QScreen>
 
+#include "bench/bare_line.h"
+
 namespace {
 
 constexpr int kClientWidth = 1016;
@@ -45,19 +47,7 @@ int main(int argc, char** argv) {
     client->setFixedSize(kClientWidth, kClientHeight);
     window.setCentralWidget(client);
 
-    auto* line = new QLineEdit(client);
-    line->setGeometry(0, 16, kClientWidth, 29);
-    line->setFrame(false);
-    line->setEnabled(false);
-    QFont mono(QStringLiteral("Monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setFixedPitch(true);
-    mono.setPointSize(16);
-    line->setFont(mono);
-    // Qt greys disabled text out too far to read; darken it as a practice line must be.
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x65, 0x65, 0x65));
-    line->setPalette(palette);
+    QLineEdit* line = MakeBareLine(client, kClientWidth);
     // 78 characters, letters and spaces, as a practice line would be.
     line->setText(QStringLiteral(
         "ывапр олдж фыва пролджэ йцукен гшщзхъ ячсмить бюё фывапролд жэйцук енгшщзх ъяч"));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Keystroke benchmark: bench/keystroke_bench typed into the real main window twice, once on
-# Qt's offscreen platform and once on a private Xvfb with the xcb platform.
+# Keystroke benchmark: bench/keystroke_bench typed into the real main window and into a stock Qt
+# window that does the same with a key, once on Qt's offscreen platform and once on a private
+# Xvfb with the xcb platform; the targets are the ratios of the two.
 #
 # Usage: bench/keystroke.sh [BUILD_DIR] [KEYSTROKES]   (default build-kbench in this checkout, 10000)
 #        KALVEXO_BENCH_HUMAN_ONLY=1 runs only the human pace (300 keys, ten a second, sounds off

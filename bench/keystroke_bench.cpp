@@ -13,9 +13,12 @@
 // checks that every change was painted. Under xcb a round trip to the X server then makes sure
 // the server has taken the new pixels.
 //
-// Then the same keys twice more, without the practice history and with it, for its share.
-// Reports p50, p99 and max of that time and the CPU time per keystroke against the targets;
-// exits 0 whenever the measurement worked, whatever the figures.
+// Each way in is measured on the main window and on a stock Qt window that does the same with a
+// key in the plainest way (bench/bare_typing_window.h), in alternating halves of the same run;
+// the targets are the ratios of the two. Then the same keys twice more on the main window,
+// without the practice history and with it, for its share.
+// Reports p50, p99 and max of that time and the CPU time per keystroke, and the ratios against
+// their targets; exits 0 whenever the measurement worked, whatever the figures.
 //
 //   keystroke_bench [KEYSTROKES]      (default 10000; QT_QPA_PLATFORM chooses the platform)
 //   KALVEXO_BENCH_XSERVER_PID=PID     also reports the X server's CPU time per keystroke
@@ -25,7 +28,7 @@
 // would type them (Shift included), while the window's event loop simply runs, with
 // the real sound player, once with the sound option off and once with it on. It reports the CPU
 // time of the whole process per keystroke (the sound player's thread included, the typist's
-// left out) with the idle rate of the same window taken off:
+// left out) with the idle rate of the same window taken off, and the stock window's beside it:
 //   keystroke_bench --human [KEYSTROKES]   (default 300)
 
 #include <sys/resource.h>
@@ -65,6 +68,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bare_typing_window.h"
 #include "core/keylayout.h"
 #include "platform/application.h"
 #include "platform/sound.h"
@@ -76,8 +80,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kP99TargetMs = 1.0;
-constexpr double kCpuTargetMs = 0.5;
+// Kalvexo against the stock window, for p99 and for CPU per key.
+constexpr double kRatioTarget = 1.1;
 constexpr int kWarmUpKeystrokes = 300;
 constexpr double kWrongShare = 0.05;
 // A key not handled, or a change not painted, within this time: the measurement failed.
@@ -88,8 +92,6 @@ constexpr auto kHumanHold = std::chrono::milliseconds(40);
 constexpr int kHumanWarmUpKeystrokes = 20;
 // The left Shift key in the US keymap of Xvfb.
 constexpr quint32 kShiftKeyCode = 50;
-constexpr double kHumanCpuTargetSoundOnMs = 0.5;
-constexpr double kHumanCpuTargetSoundOffMs = 0.4;
 
 // The real player only hands requests to a thread of its own; here nothing at all happens.
 class SilentSoundPlayer : public SoundPlayer {
@@ -401,23 +403,69 @@ struct HumanPace {
     double switches_per_key = 0;
 };
 
+// A window typed into: its line and labels, the state behind them and the texts they show.
+struct Target {
+    QWidget* window;
+    std::array<QWidget*, 5> shown;  // the line, then the four labels
+    PracticeState* state;
+    KeyboardLayout layout;
+    std::function<std::array<QString, 5>()> texts;
+};
+
+Target TargetOf(TForm1& form) {
+    return {&form,
+            {form.Edit1, form.Label1, form.Label2, form.Label3, form.Label4},
+            &form.State(),
+            form.ActiveLayout(),
+            [&form] {
+                return std::array<QString, 5>{form.Edit1->text(), form.Label1->text(),
+                                              form.Label2->text(), form.Label3->text(),
+                                              form.Label4->text()};
+            }};
+}
+
+Target TargetOf(BareTypingWindow& bare) {
+    return {&bare,
+            {bare.line, bare.labels[0], bare.labels[1], bare.labels[2], bare.labels[3]},
+            &bare.state,
+            KeyboardLayout::Russian,
+            [&bare] {
+                return std::array<QString, 5>{bare.line->text(), bare.labels[0]->text(),
+                                              bare.labels[1]->text(), bare.labels[2]->text(),
+                                              bare.labels[3]->text()};
+            }};
+}
+
+// Shows `window` alone, active, so that it gets the keys and is painted whole.
+void ShowAlone(QWidget* window, QWidget* other) {
+    other->hide();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window->move(screen.center() - window->rect().center());
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitForWindowActive(window)) {
+        throw std::runtime_error("the window was never shown and active");
+    }
+}
+
 class KeystrokeBench {
   public:
-    KeystrokeBench(TForm1& form, xcb_connection_t* x_server, const char* server_pid)
-        : form_(form),
-          state_(form.State()),
+    KeystrokeBench(Target target, xcb_connection_t* x_server, const char* server_pid)
+        : target_(std::move(target)),
+          state_(*target_.state),
           x_server_(x_server),
           server_pid_(server_pid),
-          watched_{&form, form.Edit1, form.Label1, form.Label2, form.Label3, form.Label4},
+          watched_{target_.window,   target_.shown[0], target_.shown[1],
+                   target_.shown[2], target_.shown[3], target_.shown[4]},
           events_(watched_),
-          keys_(MakeKeyMap(form.ActiveLayout())) {
+          keys_(MakeKeyMap(target_.layout)) {
         for (const auto& k : keys_) {
             if (k && !k->shift) {
                 wrong_keys_.push_back(*k);
             }
         }
         if (x_server_ != nullptr) {
-            window_ = static_cast<xcb_window_t>(form.winId());
+            window_ = static_cast<xcb_window_t>(target_.window->winId());
         }
     }
 
@@ -454,7 +502,7 @@ class KeystrokeBench {
     // idle rate.
     HumanPace MeasureHumanPace(int keystrokes) {
         Typist typist;
-        PressWatcher presses(&form_);
+        PressWatcher presses(target_.window);
         QEventLoop loop;
         int left = 0;
         // The next key is handed over as soon as the window has the last one; the typist presses
@@ -529,10 +577,7 @@ class KeystrokeBench {
         return {key, true};
     }
 
-    std::array<QString, 5> Texts() const {
-        return {form_.Edit1->text(), form_.Label1->text(), form_.Label2->text(),
-                form_.Label3->text(), form_.Label4->text()};
-    }
+    std::array<QString, 5> Texts() const { return target_.texts(); }
 
     Sample Keystroke(Delivery delivery, KeyPosition key, bool wrong) {
         const auto texts_before = Texts();
@@ -610,7 +655,7 @@ class KeystrokeBench {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown,
                         key.shift ? Qt::ShiftModifier : Qt::NoModifier, key.scan_code, 0,
                         key.shift ? 1 : 0, text);
-        QApplication::sendEvent(&form_, &press);
+        QApplication::sendEvent(target_.window, &press);
     }
 
     // The key event an X server sends to the focused window. Xvfb's keymap is the US one and
@@ -621,7 +666,7 @@ class KeystrokeBench {
         SendKeyEvent(x_server_, window_, type, key, x_time_);
     }
 
-    TForm1& form_;
+    Target target_;
     PracticeState& state_;
     xcb_connection_t* x_server_;
     const char* server_pid_;
@@ -635,7 +680,27 @@ class KeystrokeBench {
     xcb_timestamp_t x_time_ = 0;
 };
 
-void Report(const char* title, const Run& run, bool on_x) {
+// What a run comes to, for the ratios.
+struct RunFigures {
+    double p99 = 0;
+    double cpu = 0;  // per keystroke, the whole process
+};
+
+// The two halves of one window's keys, as one run.
+Run Joined(Run first, const Run& second) {
+    first.samples.insert(first.samples.end(), second.samples.begin(), second.samples.end());
+    first.right += second.right;
+    first.wrong += second.wrong;
+    first.thread_cpu_ms += second.thread_cpu_ms;
+    first.process_cpu_ms += second.process_cpu_ms;
+    first.process_system_ms += second.process_system_ms;
+    first.server_cpu_ms = first.server_cpu_ms < 0 || second.server_cpu_ms < 0
+                              ? -1
+                              : first.server_cpu_ms + second.server_cpu_ms;
+    return first;
+}
+
+RunFigures Report(const char* title, const Run& run, bool on_x) {
     std::vector<double> shown, handled, painted, cpu_each, new_lines;
     for (const Sample& s : run.samples) {
         shown.push_back(s.shown);
@@ -659,9 +724,7 @@ void Report(const char* title, const Run& run, bool on_x) {
                 kWarmUpKeystrokes);
     std::printf("    key to line and labels %s:\n",
                 on_x ? "painted and taken by the X server" : "painted and flushed");
-    std::printf("      p50 %.3f ms   p99 %.3f ms   max %.3f ms      target p99 <= %.1f ms  %s\n",
-                total.p50, total.p99, total.max, kP99TargetMs,
-                total.p99 <= kP99TargetMs ? "ok" : "MISSED");
+    std::printf("      p50 %.3f ms   p99 %.3f ms   max %.3f ms\n", total.p50, total.p99, total.max);
     std::printf("      of it: key handled         p50 %.3f ms   p99 %.3f ms   max %.3f ms\n",
                 handler.p50, handler.p99, handler.max);
     std::printf("              %s p50 %.3f ms   p99 %.3f ms   max %.3f ms\n",
@@ -671,8 +734,7 @@ void Report(const char* title, const Run& run, bool on_x) {
         std::printf("      keystrokes making a new line: p50 %.3f ms   max %.3f ms\n",
                     line_change.p50, line_change.max);
     }
-    std::printf("    CPU per keystroke %.3f ms   target <= %.1f ms  %s\n", cpu, kCpuTargetMs,
-                cpu <= kCpuTargetMs ? "ok" : "MISSED");
+    std::printf("    CPU per keystroke %.3f ms\n", cpu);
     std::printf("      of it: GUI thread %.3f ms; in the kernel %.3f ms\n",
                 run.thread_cpu_ms / count, run.process_system_ms / count);
     std::printf("      GUI thread per key, key to line shown: p50 %.3f ms   p99 %.3f ms\n",
@@ -681,6 +743,14 @@ void Report(const char* title, const Run& run, bool on_x) {
         std::printf("    X server CPU per keystroke %.3f ms (not part of the target)\n",
                     run.server_cpu_ms / count);
     }
+    return {total.p99, cpu};
+}
+
+// One figure of Kalvexo against the stock window's, against the target.
+void Ratio(const char* what, double kalvexo, double bare) {
+    const double ratio = bare > 0 ? kalvexo / bare : 0;
+    std::printf("    %-22s Kalvexo %.3f ms, stock window %.3f ms: %.2fx   target <= %.1fx  %s\n",
+                what, kalvexo, bare, ratio, kRatioTarget, ratio <= kRatioTarget ? "ok" : "MISSED");
 }
 
 }  // namespace
@@ -719,14 +789,7 @@ int main(int argc, char** argv) {
     }
     SoundPlayer& sounds = human ? static_cast<SoundPlayer&>(*real) : silent;
     TForm1 form(options, sounds, folder);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    form.move(screen.center() - form.rect().center());
-    form.show();
-    form.activateWindow();
-    if (!QTest::qWaitForWindowExposed(&form) || !QTest::qWaitForWindowActive(&form)) {
-        std::fprintf(stderr, "keystroke_bench: the window was never shown and active\n");
-        return 1;
-    }
+    BareTypingWindow bare(form.State().LineWidth);
 
     xcb_connection_t* x_server = nullptr;
     if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>()) {
@@ -740,7 +803,9 @@ int main(int argc, char** argv) {
         qPrintable(QGuiApplication::platformName()), qVersion(), form.width(), form.height(),
         form.State().CurrentLine.size(), LoadAverage().c_str());
     try {
-        KeystrokeBench bench(form, x_server, std::getenv("KALVEXO_BENCH_XSERVER_PID"));
+        const char* server_pid = std::getenv("KALVEXO_BENCH_XSERVER_PID");
+        KeystrokeBench bench(TargetOf(form), x_server, server_pid);
+        KeystrokeBench stock(TargetOf(bare), x_server, server_pid);
         if (human) {
             if (!on_x) {
                 std::fprintf(stderr, "keystroke_bench: --human needs the xcb platform\n");
@@ -750,25 +815,55 @@ int main(int argc, char** argv) {
                 "  Human pace through the X server: %d keystrokes, %lld a second, the "
                 "idle rate taken off\n",
                 keystrokes, static_cast<long long>(1000 / kHumanInterval.count()));
+            ShowAlone(&bare, &form);
+            const HumanPace stock_pace = stock.MeasureHumanPace(keystrokes);
+            std::printf(
+                "    stock window CPU per keystroke %.3f ms   (idle %.3f ms taken off; %.1f "
+                "thread switches a key)\n",
+                stock_pace.cpu_per_key, stock_pace.idle_per_key, stock_pace.switches_per_key);
+            ShowAlone(&form, &bare);
             options.EnsureControls();
             for (const bool sound : {false, true}) {
                 options.SoundCheckBox->setChecked(sound);
                 const HumanPace pace = bench.MeasureHumanPace(keystrokes);
-                const double target = sound ? kHumanCpuTargetSoundOnMs : kHumanCpuTargetSoundOffMs;
                 std::printf(
-                    "    sounds %-3s CPU per keystroke %.3f ms   target <= %.1f ms  %s   (idle "
-                    "%.3f ms taken off; %.1f thread switches a key)\n",
-                    sound ? "on" : "off", pace.cpu_per_key, target,
-                    pace.cpu_per_key <= target ? "ok" : "MISSED", pace.idle_per_key,
+                    "    sounds %-3s CPU per keystroke %.3f ms   (idle %.3f ms taken off; %.1f "
+                    "thread switches a key)\n",
+                    sound ? "on" : "off", pace.cpu_per_key, pace.idle_per_key,
                     pace.switches_per_key);
+                Ratio(sound ? "CPU, sounds on:" : "CPU, sounds off:", pace.cpu_per_key,
+                      stock_pace.cpu_per_key);
                 std::fflush(stdout);
             }
             return 0;
         }
-        Report("Key event sent to the window", bench.Measure(Delivery::Window, keystrokes), on_x);
+        // Each way in on both windows, in alternating halves, so that a drift of the machine's
+        // load falls on both alike.
+        std::vector<Delivery> ways{Delivery::Window};
         if (on_x) {
-            Report("Key press sent through the X server",
-                   bench.Measure(Delivery::XServer, keystrokes), on_x);
+            ways.push_back(Delivery::XServer);
+        }
+        for (const Delivery way : ways) {
+            const int half = std::max(keystrokes / 2, 1);
+            ShowAlone(&bare, &form);
+            Run stock_run = stock.Measure(way, half);
+            ShowAlone(&form, &bare);
+            Run run = bench.Measure(way, half);
+            ShowAlone(&bare, &form);
+            stock_run = Joined(std::move(stock_run), stock.Measure(way, half));
+            ShowAlone(&form, &bare);
+            run = Joined(std::move(run), bench.Measure(way, half));
+            const bool x = way == Delivery::XServer;
+            const RunFigures stock_figures =
+                Report(x ? "Stock window, key press sent through the X server"
+                         : "Stock window, key event sent to the window",
+                       stock_run, on_x);
+            const RunFigures figures =
+                Report(x ? "Key press sent through the X server" : "Key event sent to the window",
+                       run, on_x);
+            Ratio("p99 key to shown:", figures.p99, stock_figures.p99);
+            Ratio("CPU per keystroke:", figures.cpu, stock_figures.cpu);
+            std::fflush(stdout);
         }
         // The practice history's share: the same keys without a history, then with it again
         // (each finished line written to the file), one after the other in this run.

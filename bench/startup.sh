@@ -13,8 +13,8 @@ set -euo pipefail
 
 readonly RUNS="${KALVEXO_BENCH_RUNS:-5}"  # runs of each program
 readonly HOLD_MS=1500           # memory is read this long after the first paint
-readonly TIME_TARGET=1.3        # real/bare, at most
-readonly MEMORY_TARGET=1.05     # real/bare, at most
+readonly TIME_TARGET=1.2        # real/bare, at most
+readonly MEMORY_TARGET=1.10     # real/bare, at most
 readonly REAL_TITLE="Калвекс"
 readonly BARE_TITLE="BareWindow"
 # Both windows end in an 88-pixel client area whose practice line spans rows 16..45; counted from

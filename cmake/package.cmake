@@ -18,10 +18,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/kalvexo/kalvexo")
 # The libraries the program links are found by dpkg-shlibdeps: libc, libstdc++, the Qt 6
-# libraries (Qt Charts through the progress window's module), fontconfig and libjpeg. What it
-# needs without linking is named here: libcanberra, opened at the first sound, libsqlite3,
-# opened with the practice history, the fonts its windows are made for and Qt's own Russian
-# texts.
+# libraries (Qt Charts through the progress window's module), fontconfig, libjpeg and
+# libcanberra. What it needs without linking is named here: libsqlite3, opened with the
+# practice history, the fonts its windows are made for and Qt's own Russian texts; libcanberra
+# is named as well, for the sounds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libcanberra0, libsqlite3-0, fonts-dejavu-core, fonts-liberation2, qt6-translations-l10n")

@@ -125,11 +125,9 @@ BuildOutcome Failed(BuildMessage message) {
 }
 
 // The builder's own message for a step that failed with `error`, whose operation is the
-// message's text; some messages name no file.
-enum class Naming { File, NoFile };
-BuildOutcome Failed(const IoError& error, Naming naming) {
-    return Failed(
-        {error.Operation(), naming == Naming::File ? error.Path() : std::string(), error.Reason()});
+// message's text, with the file and the reason.
+BuildOutcome FailedWith(const IoError& error) {
+    return Failed(BuildMessage{error.Operation(), error.Path(), error.Reason()});
 }
 
 // Pass 1: the cleaned words of the source, one a line. Gives how many were written.
@@ -139,7 +137,9 @@ std::uint64_t CleanSource(int source, const std::string& source_path, TempFile& 
     progress.Stage({BuildPass::Cleaning, gauge.Percent()});
 
     WordCleaner cleaner(filter);
-    TextLineReader reader(source, source_path);
+    // Every word of a long line counts: the line comes in pieces split between words.
+    TextLineReader reader(source, source_path, kDetectionPrefix, EncodingChoice::Detect,
+                          LongLines::Split);
     const auto let_events_run = [&] { progress.Line({BuildPass::Cleaning, gauge.Percent()}); };
     // Within a line as well, however long it is.
     reader.SetBeforeRead(let_events_run);
@@ -212,7 +212,14 @@ void RemoveLeftoversOf(const BaseBuildFiles& files) {
 }  // namespace
 
 std::string BuildMessage::Shown() const {
-    return cp1251::ToUtf8(text) + (path.empty() ? "" : "\n\r" + path);
+    std::string shown = cp1251::ToUtf8(text);
+    if (!path.empty()) {
+        shown += "\n\r" + path;
+    }
+    if (!reason.empty()) {
+        shown += "\n" + cp1251::ToUtf8(reason);
+    }
+    return shown;
 }
 
 void PassGauge::Add(std::uint64_t length) {
@@ -255,7 +262,7 @@ BuildOutcome CopyFileBlocks(const std::string& source, const std::string& dest,
         in = OpenRegularFile(source, W(kCopyOpenFailed));
         CreateReplacement(dest, out, Replace::OnlyFilesAndLinks, W(kCopyCreateFailed));
     } catch (const IoError& error) {
-        return Failed(error, Naming::File);
+        return FailedWith(error);
     }
     const auto write_failed = [&dest](int err) {
         return Failed({W(kCopyWriteFailed), dest, SystemReason(err)});
@@ -294,14 +301,14 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
     try {
         source = OpenRegularFile(files.source, W(kSourceOpenFailed));
     } catch (const IoError& error) {
-        return Failed(error, Naming::File);
+        return FailedWith(error);
     }
     // What a killed build left is no use to anyone.
     RemoveLeftoversOf(files);
 
     TempFile list;
     if (const int err = list.Create(files.scratch_folder, kWordListPrefix)) {
-        return Failed({W(kListCreateFailed), {}, SystemReason(err)});
+        return Failed({W(kListCreateFailed), files.scratch_folder, SystemReason(err)});
     }
 
     const std::uint64_t words_found =
@@ -316,7 +323,7 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
     try {
         words = ReopenForReading(list, W(kListOpenFailed));
     } catch (const IoError& error) {
-        return Failed(error, Naming::NoFile);
+        return FailedWith(error);
     }
     struct stat st {};
     if (::stat(files.base.c_str(), &st) == 0) {
@@ -332,17 +339,17 @@ BuildOutcome BuildWordBase(PracticeState& state, Language language, const BaseBu
     try {
         CreateReplacement(files.base, base, Replace::AnythingButAFolder, W(data.create_failed));
     } catch (const IoError& error) {
-        return Failed(error, Naming::NoFile);
+        return FailedWith(error);
     }
     PackWords(words.Get(), list.Path(), base, progress);
     words = Fd();
     if (const int err = base.Commit(files.base, TempFile::Durability::Ordered)) {
-        return Failed({W(data.create_failed), {}, SystemReason(err)});
+        return Failed({W(data.create_failed), files.base, SystemReason(err)});
     }
     try {
         list.Remove(W(kListRemoveFailed));
     } catch (const IoError& error) {
-        progress.Notice({error.Operation(), {}, error.Reason(), BoxStyle::PlainBox});
+        progress.Notice({error.Operation(), error.Path(), error.Reason(), BoxStyle::PlainBox});
     }
     // Only a complete build changes the exercise's state.
     WordListFile opened;

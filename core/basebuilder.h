@@ -33,14 +33,14 @@ struct BuildGauge {
 
 enum class BoxStyle { ErrorBox, PlainBox };
 
-// A message of the builder: a text and, for some, the file it is about.
+// A message of the builder: a text, the file it is about and the system's reason.
 struct BuildMessage {
     std::string text;    // Windows-1251
     std::string path;    // a native path; empty when the message names no file
-    std::string reason;  // the system's reason, Windows-1251; not part of the message itself
+    std::string reason;  // the system's reason, Windows-1251; empty when there is none
     BoxStyle style = BoxStyle::ErrorBox;
     // The whole message as the user reads it, in UTF-8: the text, then a line feed, a carriage
-    // return and the path when there is one.
+    // return and the path when there is one, then a line feed and the reason when there is one.
     std::string Shown() const;
 };
 

@@ -8,8 +8,8 @@
 // its place for every file the program writes: $XDG_DATA_HOME/Kalvexo, or
 // ~/.local/share/Kalvexo when XDG_DATA_HOME is unset or not an absolute path. The settings
 // file, the word bases the user builds, their backups and the builder's temporary files all go
-// there. A file the user has not made yet (a shipped word base, the syllables, the help, the
-// sounds, the picture) is read from the program's folder.
+// there. A file the user has not made yet (a shipped settings file or word base, the syllables,
+// the help, the sounds, the picture) is read from the program's folder.
 
 #include <string>
 #include <string_view>

@@ -357,7 +357,7 @@ void IniText::Set(std::string_view section, const std::vector<IniEntry>& entries
 std::vector<std::optional<std::string>> IniFile::ReadValues(
     std::string_view section, std::initializer_list<std::string_view> keys) const {
     // A file that cannot be read leaves every setting at its default.
-    const Fd fd = OpenRegularFileIfAny(path_);
+    const Fd fd = OpenCurrent();
     int err = 0;
     return FindValues(fd ? FileSource(fd.Get(), err) : MemorySource({}), section, keys);
 }
@@ -395,7 +395,7 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
         ThrowIoError(FileOperation::WriteSettings, path_, err);
     }
     int err = 0;
-    const Fd old = OpenRegularFileIfAny(path_);
+    const Fd old = OpenCurrent();
     const auto from_start = [&]() -> ByteSource {
         if (!old) {
             return MemorySource({});
@@ -417,6 +417,14 @@ void IniFile::WriteValues(std::string_view section, const std::vector<IniEntry>&
     if (err != 0) {
         ThrowIoError(FileOperation::WriteSettings, path_, err);
     }
+}
+
+Fd IniFile::OpenCurrent() const {
+    struct stat st {};
+    if (!shipped_.empty() && ::lstat(path_.c_str(), &st) != 0 && errno == ENOENT) {
+        return OpenRegularFileIfAny(shipped_);
+    }
+    return OpenRegularFileIfAny(path_);
 }
 
 void RemoveWriteLeftovers(const std::string& path) {

@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+class Fd;
+
 // A read string is cut to this many characters.
 inline constexpr std::size_t kIniMaxValueLength = 2047;
 // A longer line (without its line end) is carried along and never looked into.
@@ -85,6 +87,10 @@ class IniFile {
     // A missing file, or one that cannot be read or is not a regular file, holds no keys;
     // nothing is reported and nothing on disk is touched.
     explicit IniFile(std::string path) : path_(std::move(path)) {}
+    // The same file, standing in for which, until it exists, is `shipped`: a settings file
+    // that came with the program. Reads take it then, and the first write starts from its lines.
+    IniFile(std::string path, std::string shipped)
+        : path_(std::move(path)), shipped_(std::move(shipped)) {}
 
     // The stored values of `keys` in `section`, in their order, read in one pass.
     std::vector<std::optional<std::string>> ReadValues(
@@ -113,7 +119,11 @@ class IniFile {
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
   private:
+    // The file to read from: Path's, or the shipped one while Path's does not exist.
+    Fd OpenCurrent() const;
+
     std::string path_;
+    std::string shipped_;
 };
 
 // Removes the temporary files that writes of the settings file `path` left when the program

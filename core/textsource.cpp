@@ -87,8 +87,8 @@ TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end) {
 }
 
 TextLineReader::TextLineReader(int fd, std::string path, std::size_t buffer_size,
-                               EncodingChoice choice)
-    : fd_(fd), path_(std::move(path)) {
+                               EncodingChoice choice, LongLines long_lines)
+    : fd_(fd), path_(std::move(path)), split_(long_lines == LongLines::Split) {
     buffer_.resize(std::max<std::size_t>(buffer_size, 4));
     if (choice == EncodingChoice::Cp1251) {
         return;
@@ -139,6 +139,9 @@ void TextLineReader::FindEndOfText() {
 }
 
 bool TextLineReader::AtEnd() {
+    if (mid_line_) {
+        return false;
+    }
     if (stopped_) {
         return true;
     }
@@ -207,20 +210,23 @@ void TextLineReader::Utf8Byte(std::uint8_t b) {
     pending_hi_ = lead.hi;
 }
 
-void TextLineReader::Append(std::string_view bytes) {
+std::size_t TextLineReader::Append(std::string_view bytes) {
     if (encoding_ == TextEncoding::Cp1251) {
         const std::size_t n = std::min(bytes.size(), kShortStrMax - line_length_);
         std::memcpy(line_ + line_length_, bytes.data(), n);
         line_length_ += n;
-        return;
+        return split_ ? n : bytes.size();
     }
     const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
         if (line_length_ == kShortStrMax) {
+            if (split_) {
+                return i;  // a sequence begun goes on in the next piece
+            }
             FlushBroken();  // the line is full: a sequence begun goes with the rest
-            return;
+            return n;
         }
         if (pending_need_ == 0) {
             // The usual characters whole: ASCII, and two-byte letters of the Cyrillic block.
@@ -238,12 +244,26 @@ void TextLineReader::Append(std::string_view bytes) {
         Utf8Byte(b[i]);
         ++i;
     }
+    return n;
+}
+
+TextLine TextLineReader::SplitPiece(std::uint64_t length) {
+    const std::string_view full(line_, line_length_);
+    const std::size_t space = full.find_last_of(" \t");
+    std::size_t piece = full.size();
+    if (space != std::string_view::npos) {
+        piece = space;
+        carried_length_ = full.size() - space - 1;
+        std::memcpy(carried_, line_ + space + 1, carried_length_);
+    }
+    mid_line_ = true;
+    return {full.substr(0, piece), length, true};
 }
 
 TextLine TextLineReader::ReadLine() {
     // The usual line: Windows-1251, whole in the buffer, no carriage return but the one before
     // its line feed. It is handed out where it lies.
-    if (encoding_ == TextEncoding::Cp1251 && begin_ < end_) {
+    if (encoding_ == TextEncoding::Cp1251 && begin_ < end_ && !mid_line_) {
         const char* s = buffer_.data() + begin_;
         const auto* lf = static_cast<const char*>(std::memchr(s, kLineFeed, end_ - begin_));
         if (lf != nullptr && end_of_text_ > begin_ + static_cast<std::size_t>(lf - s)) {
@@ -251,7 +271,8 @@ TextLine TextLineReader::ReadLine() {
             if (!bytes.empty() && bytes.back() == kCarriageReturn) {
                 bytes.remove_suffix(1);
             }
-            if (bytes.find(kCarriageReturn) == std::string_view::npos) {
+            if (bytes.find(kCarriageReturn) == std::string_view::npos &&
+                (!split_ || bytes.size() <= kShortStrMax)) {
                 const std::size_t used = static_cast<std::size_t>(lf - s) + 1;
                 begin_ += used;
                 consumed_ += used;
@@ -260,7 +281,10 @@ TextLine TextLineReader::ReadLine() {
         }
     }
 
-    line_length_ = 0;
+    line_length_ = carried_length_;
+    std::memcpy(line_, carried_, carried_length_);
+    carried_length_ = 0;
+    mid_line_ = false;
     std::uint64_t length = 0;
     for (;;) {
         if (begin_ == end_) {
@@ -275,20 +299,26 @@ TextLine TextLineReader::ReadLine() {
         const std::size_t available = end_ - begin_;
         const auto* lf = static_cast<const char*>(std::memchr(s, kLineFeed, available));
         std::size_t segment = lf != nullptr ? static_cast<std::size_t>(lf - s) : available;
-        if (end_of_text_ < begin_ + segment) {
+        const bool stops = end_of_text_ < begin_ + segment;
+        if (stops) {
             segment = end_of_text_ - begin_;
-            stopped_ = true;
         }
         const std::string_view bytes(s, segment);
         for (std::size_t at = 0; at < bytes.size();) {
             const std::size_t cr = std::min(bytes.find(kCarriageReturn, at), bytes.size());
-            length += cr - at;
-            Append(bytes.substr(at, cr - at));
+            const std::size_t taken = Append(bytes.substr(at, cr - at));
+            length += taken;
+            if (taken < cr - at) {  // the piece is full; the line goes on where it stopped
+                begin_ += at + taken;
+                consumed_ += at + taken;
+                return SplitPiece(length);
+            }
             if (cr < bytes.size()) {
                 FlushBroken();  // a carriage return is no part of the text, but ends a sequence
             }
             at = cr + 1;
         }
+        stopped_ = stops;
 
         begin_ += segment;
         consumed_ += segment;

@@ -1,7 +1,8 @@
 #pragma once
 // Reads a plain-text file line by line as Windows-1251 text, however long its lines are: the
-// file goes through one fixed buffer, a line keeps only its first 255 characters, and the rest
-// is counted and skipped. A text in UTF-8 is converted on the way. Read failures throw IoError.
+// file goes through one fixed buffer, and a line keeps only its first 255 characters while the
+// rest is counted and skipped, or is handed out in pieces of at most 255 characters split at a
+// space (LongLines::Split). A text in UTF-8 is converted on the way. Read failures throw IoError.
 //
 // Lines: a line ends at a line feed; carriage returns are dropped wherever they stand, and the
 // character 26 (Ctrl+Z) ends the text. A file that ends with a line feed has no empty last line.
@@ -46,9 +47,19 @@ TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end);
 // Whether a reader decides the encoding from the text or is told that it is Windows-1251.
 enum class EncodingChoice { Detect, Cp1251 };
 
+// What becomes of the characters of a line after its first 255.
+enum class LongLines {
+    Cut,    // skipped
+    Split,  // read as further pieces, each ending at the last space that fits in 255
+            // characters; a run of more than 255 characters without a space is cut after 255
+            // and goes on in the next piece
+};
+
 struct TextLine {
-    std::string_view text;  // the first 255 characters, Windows-1251
-    std::uint64_t length;   // bytes of the whole line in the file, without CR and LF
+    std::string_view text;   // the first 255 characters, Windows-1251, or one piece of the line
+    std::uint64_t length;    // bytes of the whole line in the file, without CR and LF; of a
+                             // piece, the bytes read for it
+    bool continues = false;  // a piece that the next one carries on
 };
 
 class TextLineReader {
@@ -57,7 +68,8 @@ class TextLineReader {
     // `path` only names the file in errors. `buffer_size` is also the length of the prefix
     // that decides the encoding.
     TextLineReader(int fd, std::string path, std::size_t buffer_size = kDetectionPrefix,
-                   EncodingChoice choice = EncodingChoice::Detect);
+                   EncodingChoice choice = EncodingChoice::Detect,
+                   LongLines long_lines = LongLines::Cut);
 
     TextEncoding Encoding() const { return encoding_; }
 
@@ -75,8 +87,11 @@ class TextLineReader {
   private:
     bool Fill();  // false at the end of the file
     void FindEndOfText();
-    // Appends bytes without carriage returns to the line, as far as it has room.
-    void Append(std::string_view bytes);
+    // Appends bytes without carriage returns to the line, as far as it has room; gives how
+    // many of them it took (all of them unless the line is split at its limit).
+    std::size_t Append(std::string_view bytes);
+    // The full line as a piece; what follows its last space waits for the next piece.
+    TextLine SplitPiece(std::uint64_t length);
     void Emit(char c);
     void EmitCodePoint(char32_t cp);
     void FlushBroken();
@@ -88,6 +103,10 @@ class TextLineReader {
     std::string buffer_;
     char line_[kShortStrMax];  // a line that had to be put together
     std::size_t line_length_ = 0;
+    const bool split_;
+    char carried_[kShortStrMax];  // the start of the next piece of a split line
+    std::size_t carried_length_ = 0;
+    bool mid_line_ = false;  // the last piece handed out was not the end of its line
     std::size_t begin_ = 0;  // unread bytes of the buffer: [begin_, end_)
     std::size_t end_ = 0;
     std::size_t end_of_text_ = 0;  // the first Ctrl+Z among the unread bytes, or end_

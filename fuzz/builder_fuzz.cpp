@@ -42,16 +42,48 @@ struct Line {
     std::uint64_t length;
 };
 
+// The lines as read; split long lines come back joined, their pieces' bytes added up and each
+// split space (or tab) left out, with the number of pieces.
+struct Joined {
+    std::string text;
+    std::uint64_t length = 0;
+    int pieces = 0;
+};
+
 std::vector<Line> ReadLines(std::size_t buffer, TextEncoding& encoding) {
     TextLineReader reader(ScratchFd(), "fuzz", buffer);
     encoding = reader.Encoding();
     std::vector<Line> lines;
     while (!reader.AtEnd()) {
         const TextLine line = reader.ReadLine();
-        Require(line.text.size() <= kShortStrMax);
+        Require(line.text.size() <= kShortStrMax && !line.continues);
         lines.push_back({std::string(line.text), line.length});
     }
     return lines;
+}
+
+std::vector<Joined> ReadSplitLines(std::size_t buffer) {
+    TextLineReader reader(ScratchFd(), "fuzz", buffer, EncodingChoice::Detect, LongLines::Split);
+    std::vector<Joined> lines;
+    bool continued = false;
+    while (!reader.AtEnd()) {
+        const TextLine piece = reader.ReadLine();
+        Require(piece.text.size() <= kShortStrMax);
+        if (!continued) {
+            lines.emplace_back();
+        }
+        lines.back().text += piece.text;
+        lines.back().length += piece.length;
+        ++lines.back().pieces;
+        continued = piece.continues;
+    }
+    Require(!continued);
+    return lines;
+}
+
+std::string WithoutBlanks(std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+    return text;
 }
 
 // The lines of the whole text, carriage returns removed, up to a Ctrl+Z.
@@ -101,6 +133,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(lines[i].text == ToShortStr(whole[i]));
         } else if (valid_utf8) {
             Require(lines[i].text == ToShortStr(cp1251::FromUtf8(whole[i], ' ')));
+        }
+    }
+
+    // Long lines in pieces: nothing but the blanks where they were split is lost, and a line
+    // within the limit is one piece.
+    WriteScratch(text);
+    const std::vector<Joined> split = ReadSplitLines(kDetectionPrefix);
+    Require(split.size() == whole.size());
+    for (std::size_t i = 0; i < split.size(); ++i) {
+        Require(split[i].length == whole[i].size());
+        if (encoding == TextEncoding::Cp1251 || valid_utf8) {
+            const std::string line = encoding == TextEncoding::Cp1251
+                                         ? whole[i]
+                                         : cp1251::FromUtf8(whole[i], ' ');
+            Require(WithoutBlanks(split[i].text) == WithoutBlanks(line));
+            Require(line.size() > kShortStrMax || split[i].pieces == 1);
         }
     }
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "core/datafolders.h"
+#include "core/inifile.h"
 
-class IniFile;
 class QWidget;
 
 // The folder of the running program, with a trailing '/'.
@@ -23,9 +23,11 @@ QString WritePathIn(const QString& app_dir, const char* relative);
 // The help file of the program in `app_dir`.
 QString HelpFileIn(const QString& app_dir);
 
-// The settings file of the program in `app_dir`.
+// The settings file of the program in `app_dir`: where it is written.
 QString SettingsPathIn(const QString& app_dir);
+// That file, read from the program's folder until the user's own exists.
+IniFile SettingsFileIn(const QString& app_dir);
 // Writes into the settings file with `write`. When the file cannot be written the error box
-// says "Unable to write to" the file, and the result is false.
+// says "Unable to write to" the file, with the reason on the next line, and the result is false.
 bool WriteSettingsIn(const QString& app_dir, const std::function<void(IniFile&)>& write,
                      QWidget* parent);

@@ -11,11 +11,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -139,6 +141,8 @@ namespace {
 // window asked for from a dialog becomes modal itself until it is closed.
 void Present(THelpWindow* window) {
     QWidget* modal = QApplication::activeModalWidget();
+    QWidget* asking = modal ? modal : QApplication::activeWindow();
+    window->PlaceOnce(asking != window ? asking : nullptr);
     const Qt::WindowModality wanted =
         modal && modal != window ? Qt::ApplicationModal : Qt::NonModal;
     if (window->windowModality() != wanted) {
@@ -216,6 +220,22 @@ THelpWindow::THelpWindow() {
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
     UpdateButtons();
+}
+
+void THelpWindow::PlaceOnce(const QWidget* over) {
+    if (placed_) {
+        return;
+    }
+    placed_ = true;
+    layout()->activate();  // the size it will be shown at
+    QScreen* on = over ? over->screen() : screen();
+    const QRect area = on->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint at = (over ? over->frameGeometry().center() : area.center()) - rect().center();
+    // Wholly on the screen, even over a main window at its top edge.
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - frame.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+    move(at);
 }
 
 QTextBrowser* THelpWindow::Browser() const {

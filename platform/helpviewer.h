@@ -48,6 +48,10 @@ class THelpWindow : public QWidget {
     // cannot be read or lacks the section, and then the window keeps what it had.
     bool Open(const QString& help_file, int section);
 
+    // Centres the window over `over` (the screen when null) the first time it is shown;
+    // afterwards it stays where the user left it.
+    void PlaceOnce(const QWidget* over);
+
     int CurrentSection() const { return current_; }
     QTextBrowser* Browser() const;
 
@@ -58,6 +62,7 @@ class THelpWindow : public QWidget {
     void UpdateButtons();
 
     HelpBrowser* browser_;
+    bool placed_ = false;
     QPushButton* contents_button_;
     QPushButton* back_button_;
     QString file_;

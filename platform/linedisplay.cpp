@@ -245,7 +245,6 @@ void LineDisplay::LayOut() {
         cell_x_[i] = line.cursorToX(static_cast<int>(i));
     }
     for (std::size_t i = 0; i < size; ++i) {
-        cell_glyphs_[i] = layout_.glyphRuns(static_cast<int>(i), 1);
         underscore_fits_[i] = !underscore_.isEmpty() &&
                               std::abs(cell_x_[i + 1] - cell_x_[i] - underscore_width) < 1e-6;
     }
@@ -281,6 +280,11 @@ void LineDisplay::paintEvent(QPaintEvent* event) {
 
     const QPointF origin = Origin();
     const QRect dirty = event->rect();
+    if (typed_ == 0 && dirty.contains(CellsRect(0, static_cast<int>(cell_glyphs_.size())))) {
+        // Nothing typed yet and all of it to draw: the line in one go, as laid out.
+        layout_.draw(&painter, origin);
+        return;
+    }
     const QPointF baseline(0, ascent_);
     for (std::size_t i = 0; i < cell_glyphs_.size(); ++i) {
         const qreal left = origin.x() + cell_x_[i];
@@ -293,11 +297,19 @@ void LineDisplay::paintEvent(QPaintEvent* event) {
         if (static_cast<int>(i) < typed_ && laid_out_.at(static_cast<int>(i)) != kTyped) {
             painter.drawGlyphRun(origin + baseline + QPointF(cell_x_[i], 0), underscore_);
         } else {
-            for (const QGlyphRun& run : cell_glyphs_[i]) {
+            for (const QGlyphRun& run : CellGlyphs(i)) {
                 painter.drawGlyphRun(origin, run);
             }
         }
     }
+}
+
+const QList<QGlyphRun>& LineDisplay::CellGlyphs(std::size_t cell) const {
+    std::optional<QList<QGlyphRun>>& glyphs = cell_glyphs_[cell];
+    if (!glyphs) {
+        glyphs = layout_.glyphRuns(static_cast<int>(cell), 1);
+    }
+    return *glyphs;
 }
 
 void LineDisplay::changeEvent(QEvent* event) {

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class LineDisplay : public QWidget {
@@ -47,6 +48,7 @@ class LineDisplay : public QWidget {
     QRect CellsRect(int first, int last) const;
     // Where the layout is drawn: as a line edit places its text in a rectangle of our size.
     QPointF Origin() const;
+    const QList<QGlyphRun>& CellGlyphs(std::size_t cell) const;
 
     QString text_;
     QString laid_out_;  // the text the layout holds
@@ -55,8 +57,10 @@ class LineDisplay : public QWidget {
     int text_height_ = 0;        // of the laid-out line, as a line edit reckons it
     qreal ascent_ = 0;           // of the laid-out line
     std::vector<qreal> cell_x_;  // each cell's left edge in the layout, then the end
-    std::vector<QList<QGlyphRun>> cell_glyphs_;  // each cell's glyphs, where the layout has them
-    std::vector<bool> underscore_fits_;          // "_" is exactly as wide as the cell
-    QGlyphRun underscore_;                       // "_" in the line's font, at x 0 on the baseline
+    // Each cell's glyphs, where the layout has them; asked of the layout when a cell is first
+    // drawn on its own, since a new line is drawn whole.
+    mutable std::vector<std::optional<QList<QGlyphRun>>> cell_glyphs_;
+    std::vector<bool> underscore_fits_;  // "_" is exactly as wide as the cell
+    QGlyphRun underscore_;               // "_" in the line's font, at x 0 on the baseline
     int layouts_ = 0;
 };

@@ -34,32 +34,29 @@ bool IsReadableFile(const std::string& path) {
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-// libcanberra through the functions it exports, looked up when it is opened, so that neither
-// the library nor its own libraries are loaded before the first sound.
+// libcanberra, with one context made at the first sound.
 class CanberraSystem final : public SoundSystem {
   public:
     ~CanberraSystem() override {
         // The context is left to the end of the process on purpose: destroying it unloads the
         // sound driver, and the ALSA driver's playback threads may still be on their way out
-        // through its code then, which crashes now and again. The library stays loaded too.
+        // through its code then, which crashes now and again.
         if (context_ != nullptr) {
-            cancel_(context_, kSoundId);
+            ca_context_cancel(context_, kSoundId);
         }
     }
 
     int Open() override {
-        if (!Load()) {
-            return CA_ERROR_NODRIVER;
-        }
-        int result = create_(&context_);
+        int result = ca_context_create(&context_);
         if (result == CA_SUCCESS) {
-            result = change_props_(context_, CA_PROP_APPLICATION_NAME, "Kalvexo", nullptr);
+            result =
+                ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Kalvexo", nullptr);
         }
         if (result == CA_SUCCESS) {
-            result = open_(context_);
+            result = ca_context_open(context_);
         }
         if (result != CA_SUCCESS && context_ != nullptr) {
-            destroy_(context_);
+            ca_context_destroy(context_);
             context_ = nullptr;
         }
         SilenceAlsa();
@@ -70,19 +67,19 @@ class CanberraSystem final : public SoundSystem {
         if (context_ == nullptr) {
             return CA_ERROR_STATE;
         }
-        cancel_(context_, kSoundId);
+        ca_context_cancel(context_, kSoundId);
         // The event id names the copy a sound server may keep cached for the next keystroke.
-        return play_(context_, kSoundId,                          //
-                     CA_PROP_MEDIA_FILENAME, path.c_str(),        //
-                     CA_PROP_EVENT_ID, event,                     //
-                     CA_PROP_MEDIA_ROLE, "event",                 //
-                     CA_PROP_CANBERRA_CACHE_CONTROL, "volatile",  //
-                     nullptr);
+        return ca_context_play(context_, kSoundId,                    //
+                               CA_PROP_MEDIA_FILENAME, path.c_str(),  //
+                               CA_PROP_EVENT_ID, event,               //
+                               CA_PROP_MEDIA_ROLE, "event",           //
+                               CA_PROP_CANBERRA_CACHE_CONTROL, "volatile", nullptr);
     }
 
   private:
     // ALSA's library writes each of its failures (no sound card, an unknown device) to the
-    // terminal; the program has no terminal to speak of and says nothing about sounds.
+    // terminal; the program has no terminal to speak of and says nothing about sounds. ALSA is
+    // libcanberra's driver's library, not ours: it is only reached when that driver has loaded it.
     static void SilenceAlsa() {
         void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
         if (alsa == nullptr) {
@@ -96,28 +93,6 @@ class CanberraSystem final : public SoundSystem {
         ::dlclose(alsa);  // only drops the reference taken above
     }
 
-    template <typename Function>
-    bool Find(void* library, const char* name, Function& function) {
-        function = reinterpret_cast<Function>(::dlsym(library, name));
-        return function != nullptr;
-    }
-
-    bool Load() {
-        void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
-        return library != nullptr && Find(library, "ca_context_create", create_) &&
-               Find(library, "ca_context_change_props", change_props_) &&
-               Find(library, "ca_context_open", open_) &&
-               Find(library, "ca_context_destroy", destroy_) &&
-               Find(library, "ca_context_cancel", cancel_) &&
-               Find(library, "ca_context_play", play_);
-    }
-
-    int (*create_)(ca_context**) = nullptr;
-    int (*change_props_)(ca_context*, ...) = nullptr;
-    int (*open_)(ca_context*) = nullptr;
-    int (*destroy_)(ca_context*) = nullptr;
-    int (*cancel_)(ca_context*, std::uint32_t) = nullptr;
-    int (*play_)(ca_context*, std::uint32_t, ...) = nullptr;
     ca_context* context_ = nullptr;
 };
 

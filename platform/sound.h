@@ -31,14 +31,14 @@ class SoundSystem {
 };
 using SoundSystemFactory = std::function<std::unique_ptr<SoundSystem>()>;
 
-// libcanberra, loaded when Open is first called.
+// libcanberra; its context is made when Open is first called.
 std::unique_ptr<SoundSystem> MakeCanberraSoundSystem();
 
 // Plays "click.wav" and "error.wav" of one folder through libcanberra. All talk with the sound
 // system happens on a thread of the player's own, so Play only hands the request over: a
 // missing file, a missing sound device or a slow sound server never delays the caller.
 // Requests that pile up while the thread is busy collapse into the newest one.
-// Nothing of the sound system is loaded before the first sound. The player stays silent for
+// The sound system is opened at the first sound. The player stays silent for
 // the rest of the run, at no cost, once the sound system cannot be opened or has no device or
 // driver to play on; a missing sound file only silences that sound.
 class CanberraSoundPlayer : public SoundPlayer {

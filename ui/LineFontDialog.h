@@ -34,6 +34,8 @@ class TLineFontDialog : public QDialog {
     bool Execute();
     // The dialog's own font: the last confirmed choice, or the designed initial font before any.
     QFont SelectedFont() const { return font_; }
+    // Makes `font` the dialog's own, so that the next opening starts from it.
+    void StartFrom(const QFont& font) { font_ = font; }
 
     // Whether a family with these traits is offered.
     static bool Qualifies(const FamilyTraits& traits);

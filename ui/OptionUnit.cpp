@@ -82,7 +82,7 @@ void SetFieldText(QLineEdit* field, const QString& text) {
 TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     : QDialog(parent), app_dir_(app_dir) {
     const OptionSettings stored =
-        ReadOptionSettings(IniFile(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString()));
+        ReadOptionSettings(SettingsFileIn(app_dir_));
     sound_on_ = stored.sound;
     comma_on_ = stored.comma;
     CommaPercent = stored.comma_percents;

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,9 +32,9 @@
 #include "platform/errorbox.h"
 #include "platform/fixedpitch.h"
 #include "platform/helpviewer.h"
-#include "platform/pressonlykeys.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "platform/textfiledialog.h"
 #include "ui/AboutUnit.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
@@ -74,9 +73,6 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
 
     BuildMenu();
     BuildControls();
-    // Keys count on their press; whatever else the X server would tell of a key (its release,
-    // the note of its time stamp) would only cost wake-ups.
-    new PressOnlyKeys(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -262,7 +258,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ReadUserSection() {
-    const IniFile file(QFile::encodeName(SettingsPathIn(app_dir_)).toStdString());
+    const IniFile file = SettingsFileIn(app_dir_);
     const UserSettings user = ReadUserSettings(file);
     SetLanguageMarks(user.rus ? Language::Russian : Language::English);
     FitToScreen(DesktopRect());
@@ -446,17 +442,11 @@ void TForm1::mnuTypeRandWordsClick() {
 
 namespace {
 
-// The dialogs that open a text of the user's: the program's own dialog on every desktop.
-void SetUpTextDialog(QFileDialog& dialog) {
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name of a file that does not exist is taken and reported when it fails to open.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // Each entry shows its caption; the patterns that match are in its last brackets, hidden.
-    // "*.*" would match only names with a dot, so all files are matched by "*".
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters(
-        {QStringLiteral("Текстовой файл (*.txt) (*.txt)"), QStringLiteral("Все файлы (*.*) (*)")});
+// The kinds of file the dialogs for a text offer. "*.*" would match only names with a dot, so all
+// files are matched by "*".
+QStringList TextFileFilters() {
+    return {QStringLiteral("Текстовой файл (*.txt) (*.txt)"),
+            QStringLiteral("Все файлы (*.*) (*)")};
 }
 
 void ShowBuildMessage(const BuildMessage& message, QWidget* parent) {
@@ -491,7 +481,11 @@ class BuildWindow : public BuildProgress {
         QCoreApplication::processEvents();
         since_events_.start();
     }
-    void Notice(const BuildMessage& message) override { ShowBuildMessage(message, main_); }
+    // The build goes on behind the box, so it belongs to the progress window, which stays
+    // above the others.
+    void Notice(const BuildMessage& message) override {
+        ShowBuildMessage(message, form_ ? form_.get() : main_);
+    }
 
   private:
     QWidget* main_;
@@ -506,13 +500,12 @@ class BuildWindow : public BuildProgress {
 
 void TForm1::mnuLoadFromFileClick() {
     const Language language = CurrentLanguage();
-    QFileDialog OpenDialog1(this, ToQ(BaseDialogTitle(language)));
-    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
-    SetUpTextDialog(OpenDialog1);
-    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) {
+    const QString chosen = ChooseTextFile(this, ToQ(BaseDialogTitle(language)),
+                                          QStringLiteral("OpenDialog1"), TextFileFilters());
+    if (chosen.isEmpty()) {
         return;
     }
-    const std::string source = QFile::encodeName(OpenDialog1.selectedFiles().front()).toStdString();
+    const std::string source = QFile::encodeName(chosen).toStdString();
 
     building_ = true;
     struct BuildEnd {
@@ -530,12 +523,16 @@ void TForm1::mnuLoadFromFileClick() {
             }
         }
     } end{this};
-    // Whatever ends a build early is shown here, with the exercise that ran back on the line.
+    // Whatever ends a build early is shown here, with the exercise that ran back on the line
+    // and the progress window gone, so that it cannot cover the box.
     try {
-        BuildWindow progress(this, Edit1, language);
-        const BuildOutcome outcome = BuildWordBase(
-            state_, language, BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source),
-            progress);
+        BuildOutcome outcome;
+        {
+            BuildWindow progress(this, Edit1, language);
+            outcome = BuildWordBase(
+                state_, language,
+                BaseFilesFor(language, DataFoldersOf(app_dir_).WriteFolder(), source), progress);
+        }
         if (outcome.status == BuildStatus::Failed) {
             ShowLine();
             ShowBuildMessage(outcome.message, this);
@@ -552,20 +549,14 @@ void TForm1::mnuLoadFromFileClick() {
 }
 
 void TForm1::mnuTypeOwnTextClick() {
-    QFileDialog OpenDialog2(this, QStringLiteral("Откройте текст для печати"));
-    OpenDialog2.setObjectName(QStringLiteral("OpenDialog2"));
-    SetUpTextDialog(OpenDialog2);
-    // The text typed last in this language is offered again.
-    if (const auto& kept = PlaceOf(own_places_, CurrentLanguage())) {
-        OpenDialog2.selectFile(QFile::decodeName(QByteArray::fromStdString(kept->path)));
-    }
-    if (OpenDialog2.exec() != QDialog::Accepted || OpenDialog2.selectedFiles().isEmpty()) {
+    const QString chosen = ChooseTextFile(this, QStringLiteral("Откройте текст для печати"),
+                                          QStringLiteral("OpenDialog2"), TextFileFilters());
+    if (chosen.isEmpty()) {
         return;
     }
     ReleaseOwnText(opening_text_);
     opening_language_ = CurrentLanguage();
-    opening_text_ = MakeOwnTextFeed(
-        QFile::encodeName(OpenDialog2.selectedFiles().front()).toStdString(), opening_language_);
+    opening_text_ = MakeOwnTextFeed(QFile::encodeName(chosen).toStdString(), opening_language_);
 }
 
 void TForm1::ResumeOwnText() {
@@ -772,6 +763,10 @@ void TForm1::mnuChooseFontClick() {
         FontDialog1 = new TLineFontDialog(this);
         FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
     }
+    // It opens on the line's face, whoever chose it: the settings or an earlier choice.
+    QFont line_font = Edit1->font();
+    line_font.setFamily(line_face_);
+    FontDialog1->StartFrom(line_font);
     if (!FontDialog1->Execute()) {
         return;
     }

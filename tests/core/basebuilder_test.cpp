@@ -191,10 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"FragmentAtTheEndIsDropped", kRus, W("конец пере-"), {W("конец")}},
         TextRow{
             "LongWordKeepsThirtyLetters", kRus, k35Letters + "\r\n", {k35Letters.substr(0, 30)}},
-        TextRow{"LongLineKeeps255Characters", kRus, Repeat(W("абв "), 63) + W("гдежзик дом\r\nкот"),
+        // The 255th character falls inside "гдежзик": the word is read whole all the same.
+        TextRow{"LongLineKeepsEveryWord", kRus, Repeat(W("абв "), 63) + W("гдежзик дом\r\nкот"),
                 [] {
                     std::vector<std::string> w(63, W("абв"));
-                    w.push_back(W("где"));
+                    w.push_back(W("гдежзик"));
+                    w.push_back(W("дом"));
                     w.push_back(W("кот"));
                     return w;
                 }()},
@@ -307,15 +309,23 @@ TEST_P(EndingFailure, ShowsTheMessageAndChangesNothing) {
 
     ASSERT_EQ(outcome.status, BuildStatus::Failed);
     const std::string reason = cp1251::ToUtf8(outcome.message.reason);
-    EXPECT_EQ(outcome.message.Shown(), GetParam().message(files)) << reason;
+    // The message, the file on a line of its own ("<list>" stands for the word list) and the
+    // reason on the next.
+    std::string expected = GetParam().message(files);
+    if (const auto at = expected.find("<list>"); at != std::string::npos && impostor) {
+        expected.replace(at, 6, *impostor);
+    }
+    EXPECT_EQ(outcome.message.Shown(), expected + (reason.empty() ? "" : "\n" + reason));
     EXPECT_EQ(reason, GetParam().reason);
     std::vector<std::string> notices;
+    std::vector<std::string> expected_notices;
     for (const auto& n : progress_.notices) {
         notices.push_back(n.text);
+        expected_notices.push_back("\n" + cp1251::ToUtf8(n.reason));
     }
-    std::vector<std::string> expected_notices;
-    for (const auto& n : GetParam().notices) {
-        expected_notices.push_back(n + "\n\r" + files.base);
+    expected_notices.resize(GetParam().notices.size());
+    for (std::size_t i = 0; i < expected_notices.size(); ++i) {
+        expected_notices[i] = GetParam().notices[i] + "\n\r" + files.base + expected_notices[i];
     }
     EXPECT_EQ(notices, expected_notices);
     EXPECT_EQ(!progress_.stages.empty(), GetParam().window_shown);
@@ -387,32 +397,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "Это не обычный файл",
                   {},
                   false},
-        EndingRow{"ScratchFolderMissing",
-                  [](const auto& t, auto& f) { f.scratch_folder = t.File("gone"); },
-                  nullptr,
-                  [](const auto&) { return std::string("Ошибка создания временного файла"); },
-                  Reason(ENOENT),
-                  {},
-                  false},
-        EndingRow{"ScratchFolderThroughAFile",
-                  [](const auto& t, auto& f) { f.scratch_folder = t.File("source.txt/tmp"); },
-                  nullptr,
-                  [](const auto&) { return std::string("Ошибка создания временного файла"); },
-                  Reason(ENOTDIR),
-                  {},
-                  false},
-        EndingRow{"WordListReplacedDuringPass1",
-                  nullptr,
-                  [](const BaseBuildFiles& f) -> std::optional<std::string> {
-                      const std::string list = OnlyEntryOf(f.scratch_folder, "kalvexo-words-");
-                      fs::remove(list);
-                      fs::create_directory(list);
-                      return list;
-                  },
-                  [](const auto&) { return std::string("Ошибка открытия временного файла"); },
-                  "Файл подменён другим",
-                  {},
-                  true},
+        EndingRow{
+            "ScratchFolderMissing",
+            [](const auto& t, auto& f) { f.scratch_folder = t.File("gone"); },
+            nullptr,
+            [](const auto& f) { return "Ошибка создания временного файла\n\r" + f.scratch_folder; },
+            Reason(ENOENT),
+            {},
+            false},
+        EndingRow{
+            "ScratchFolderThroughAFile",
+            [](const auto& t, auto& f) { f.scratch_folder = t.File("source.txt/tmp"); },
+            nullptr,
+            [](const auto& f) { return "Ошибка создания временного файла\n\r" + f.scratch_folder; },
+            Reason(ENOTDIR),
+            {},
+            false},
+        EndingRow{
+            "WordListReplacedDuringPass1",
+            nullptr,
+            [](const BaseBuildFiles& f) -> std::optional<std::string> {
+                const std::string list = OnlyEntryOf(f.scratch_folder, "kalvexo-words-");
+                fs::remove(list);
+                fs::create_directory(list);
+                return list;
+            },
+            [](const auto&) { return std::string("Ошибка открытия временного файла\n\r<list>"); },
+            "Файл подменён другим",
+            {},
+            true},
         EndingRow{"BaseIsAFolder",
                   [](const auto& t, auto&) {
                       fs::remove(t.File("Ex/BaseRus.dat"));
@@ -420,14 +433,14 @@ INSTANTIATE_TEST_SUITE_P(
                       t.Write("Ex/BaseRus.dat/inside", "x");
                   },
                   nullptr,
-                  [](const auto&) { return std::string(kCreateRus); },
+                  [](const auto& f) { return kCreateRus + ("\n\r" + f.base); },
                   Reason(EISDIR),
                   {"Ошибка открытия файла для копирования"},
                   true},
         EndingRow{"BaseFolderMissing",
                   [](const auto& t, auto& f) { f.base = t.File("gone/BaseRus.dat"); },
                   nullptr,
-                  [](const auto&) { return std::string(kCreateRus); },
+                  [](const auto& f) { return kCreateRus + ("\n\r" + f.base); },
                   Reason(ENOENT),
                   {},
                   true}),
@@ -465,7 +478,12 @@ TEST_P(GoingOnFailure, ShowsTheNoticeAndBuildsTheBase) {
     const Notice expected = GetParam().notice(files);
     const Notice& got = progress_.notices[0];
     EXPECT_EQ(got.style, expected.style);
-    EXPECT_EQ(got.text, expected.text) << cp1251::ToUtf8(got.reason);
+    // The text, the file on a line of its own ("<list>": the word list) and the reason.
+    std::string text = expected.text;
+    if (const auto at = text.find("<list>"); at != std::string::npos && !left.empty()) {
+        text.replace(at, 6, left.front());
+    }
+    EXPECT_EQ(got.text, text + "\n" + expected.reason);
     EXPECT_EQ(cp1251::ToUtf8(got.reason), expected.reason);
     EXPECT_EQ(ReadBase(files.base),
               (std::vector<std::string>{W("дом"), W("кот"), W("сад"), W("лес")}));
@@ -534,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector<std::string>{list, f.scratch_folder + "/moved"};
                    },
                    [](const auto&) {
-                       return Notice{"Не удалось удалить файл!", BoxStyle::PlainBox,
+                       return Notice{"Не удалось удалить файл!\n\r<list>", BoxStyle::PlainBox,
                                      "Файл подменён другим"};
                    },
                    BackupIsTheOldBase}),
@@ -802,7 +820,7 @@ TEST_P(BackupCopy, ReplacesTheDestinationWholeOrNotAtAll) {
         EXPECT_TRUE(shown.empty());
     } else {
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].Shown(), GetParam().message + dest);
+        EXPECT_EQ(shown[0].Shown(), GetParam().message + dest + "\n" + GetParam().reason);
         EXPECT_EQ(cp1251::ToUtf8(shown[0].reason), GetParam().reason);
     }
     EXPECT_FALSE(fs::is_symlink(dest));

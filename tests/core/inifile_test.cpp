@@ -270,6 +270,29 @@ TEST_F(IniFileTest, WriteKeepsEveryOtherByteOfTheFile) {
               "[Extra]\nA=1");
 }
 
+// A settings file shipped beside a shared copy of the program stands in for the user's own
+// until that exists: it is read, the first write starts from its lines, and it is never written.
+TEST_F(IniFileTest, ShippedFileIsReadUntilTheOwnOneExists) {
+    testsupport::TempDir program{"kalvexo-shipped"};
+    const std::string shipped_text = "[User]\r\nCodeProcess=3\r\n[Options]\r\nSound=0\r\n";
+    program.Write("Kalvexo.ini", shipped_text);
+    const std::string shipped = program.File("Kalvexo.ini");
+
+    IniFile file(path_, shipped);
+    EXPECT_EQ(file.ReadInteger("User", "CodeProcess", 0), 3);
+    EXPECT_FALSE(file.ReadBool("Options", "Sound", true));
+    EXPECT_TRUE(Entries(temp_.Path()).empty()) << "reading made the user's file";
+
+    file.WriteBool("User", "Rus", false);
+    EXPECT_EQ(ReadAll(path_), "[User]\r\nCodeProcess=3\r\nRus=0\r\n[Options]\r\nSound=0\r\n");
+    EXPECT_EQ(ReadAll(shipped), shipped_text);
+
+    // From now on the user's own file holds: a later change of the shipped one is not read.
+    program.Write("Kalvexo.ini", "[User]\r\nCodeProcess=4\r\n");
+    EXPECT_EQ(file.ReadInteger("User", "CodeProcess", 0), 3);
+    EXPECT_FALSE(file.ReadBool("User", "Rus", true));
+}
+
 TEST_F(IniFileTest, WriteKeepsThePermissionBits) {
     temp_.Write("Kalvexo.ini", "[User]\r\n");
     ASSERT_EQ(::chmod(path_.c_str(), 0640), 0) << std::strerror(errno);

@@ -23,16 +23,23 @@ struct Read {
     std::uint64_t position = 0;
 };
 
-Read ReadAll(const std::string& path, std::size_t buffer_size) {
+// The lines as read; with LongLines::Split, the pieces of a line each as a line of its own,
+// with "+" after every piece that the next one carries on.
+Read ReadAll(const std::string& path, std::size_t buffer_size,
+             LongLines long_lines = LongLines::Cut) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0) << path << ": " << std::strerror(errno);
     Read out;
-    TextLineReader reader(fd, path, buffer_size);
+    TextLineReader reader(fd, path, buffer_size, EncodingChoice::Detect, long_lines);
     out.encoding = reader.Encoding();
     while (!reader.AtEnd()) {
         const TextLine line = reader.ReadLine();
+        EXPECT_LE(line.text.size(), kShortStrMax);
         out.lengths.push_back(line.length);
         out.lines.emplace_back(line.text);
+        if (line.continues) {
+            out.lines.back() += '+';
+        }
     }
     out.position = reader.Position();
     ::close(fd);
@@ -172,6 +179,62 @@ TEST(LongLine, KeepsTheFirst255AndCountsAll) {
         EXPECT_EQ(read.position, kBom.size() + first.size() + 6);
     }
 }
+
+// Split long lines: pieces of at most 255 characters that end between words, so that every
+// word of a line reaches the reader whole; the bytes of the pieces add up to the line's.
+struct SplitRow {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> pieces;  // Windows-1251, "+" after a piece the next one carries on
+};
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+class Split : public testing::TestWithParam<SplitRow> {
+  protected:
+    testsupport::TempDir temp_{"kalvexo-textsource"};
+};
+
+TEST_P(Split, EveryWordWholeInOnePiece) {
+    const std::string path = temp_.Write("text", GetParam().bytes);
+    for (std::size_t buffer : {std::size_t{65536}, std::size_t{4}, std::size_t{7}}) {
+        const Read read = ReadAll(path, buffer, LongLines::Split);
+        EXPECT_EQ(read.lines, GetParam().pieces) << "buffer " << buffer;
+        std::uint64_t bytes = 0;
+        for (std::uint64_t length : read.lengths) {
+            bytes += length;
+        }
+        std::string text = GetParam().bytes;
+        std::erase(text, '\n');
+        EXPECT_EQ(bytes + (text.starts_with(kBom) ? 3 : 0), text.size()) << "buffer " << buffer;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Split,
+    testing::Values(
+        SplitRow{"ShortLinesAsTheyAre", "one two\nthree", {"one two", "three"}},
+        // 50 words of five letters and a space: 42 fit in 255 characters (252 with the space).
+        SplitRow{"WordsOfALongLine",
+                 Repeat("abcde ", 49) + "abcde\nnext",
+                 {Repeat("abcde ", 41) + "abcde+", Repeat("abcde ", 7) + "abcde", "next"}},
+        SplitRow{"LongLineInUtf8",
+                 kBom + Repeat(U8("слово "), 49) + U8("слово"),
+                 {Repeat(W("слово "), 41) + W("слово") + "+", Repeat(W("слово "), 7) + W("слово")}},
+        SplitRow{"TabSeparatesToo",
+                 Repeat("x", 250) + "\tyyyyyyyy z",
+                 {Repeat("x", 250) + "+", "yyyyyyyy z"}},
+        // A run longer than a piece is cut after 255 characters; the rest goes on.
+        SplitRow{"RunWithoutSpaceIsCut",
+                 Repeat("x", 300) + " tail",
+                 {Repeat("x", 255) + "+", Repeat("x", 45) + " tail"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadFailure, ThrowsIoErrorWithTheReason) {
     // Reading /proc/self/mem from offset 0 fails with EIO.

@@ -242,37 +242,18 @@ def check_typing(window):
     print("ok: after the error the same position is typed and the percentage recomputed")
 
 
-def selected_events(window_id):
-    """The X events that some client has asked for on the window, as xwininfo names them."""
-    out = run_tool(["xwininfo", "-events", "-id", window_id])
-    wanted = out.split("Someone wants these events:", 1)[-1].split("Do not propagate", 1)[0]
-    return wanted.split()
-
-
-def check_key_releases(window_id, process):
-    """Keys count on their press, so the window leaves their releases out at the X server,
-    except while Alt is held: Alt pressed and let go alone still gives the menu bar the
-    keyboard, and Down then opens the first menu. The rest of its mask is Qt's own."""
-    events = selected_events(window_id)
-    if "KeyRelease" in events:
-        raise Failure(f"the window asks for key releases: {events}")
-    # Property notes are left out only while a press is handled; after the typing above the
-    # window hears of its state again (minimised, frame) as it did before.
-    if "PropertyChange" not in events:
-        raise Failure(f"the window no longer asks for property changes: {events}")
+def check_alt_menu(process):
+    """Alt pressed and let go alone gives the menu bar the keyboard, and Down then opens the
+    first menu."""
     run_tool(["xdotool", "keydown", "alt"])
-    poll("key releases asked for while Alt is held", lambda: selected_events(window_id),
-         lambda events: "KeyRelease" in events, process)
     run_tool(["xdotool", "keyup", "alt"])
-    poll("key releases left out again once Alt is let go", lambda: selected_events(window_id),
-         lambda events: "KeyRelease" not in events, process)
     press(["Down"])
     poll("the first menu to open after Alt and Down", program_windows,
          lambda windows: len(windows) == 2, process)
     press(["Escape", "Escape"])
     poll("the menu to close after Escape", program_windows, lambda windows: len(windows) == 1,
          process)
-    print("ok: no key releases asked for but while Alt is held; Alt then Down opens the menu")
+    print("ok: Alt then Down opens the menu")
 
 
 def program_windows():
@@ -316,7 +297,7 @@ def in_session(program):
         window = MainWindow(process)
         window.wait_active()
         check_typing(window)
-        check_key_releases(window_id, process)
+        check_alt_menu(process)
         return 0
     except (Failure, GLib.Error) as failure:  # a check failed or the accessibility bus did
         print(f"FAIL: {failure}")

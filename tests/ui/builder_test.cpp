@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include <map>
@@ -133,6 +135,12 @@ char* toString(const ExerciseSnapshot& s) {
 
 }  // namespace
 
+// The width a header section needs for its text, as the header itself measures it.
+struct HeaderMeasure : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+constexpr auto kContentsSize = &HeaderMeasure::sectionSizeFromContents;
+
 class BuilderTest : public uitest::MainWindowCase {
     Q_OBJECT
   private slots:
@@ -199,13 +207,69 @@ class BuilderTest : public uitest::MainWindowCase {
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.bak"), QStringList{"первый"});
     }
 
+    // A backup that cannot be made is told while the build goes on: the box comes above the
+    // progress window, which stays on top of the others.
+    void backupFailureIsShownAboveTheProgressWindow() {
+        WriteBase("BaseRus.dat", {"кот"});
+        QVERIFY(QDir(app_ + "Ex").mkpath("BaseRus.bak/inside"));
+        const QString source = app_ + "text.txt";
+        uitest::WriteFile(source, "первый\n");
+        QString title;
+        uitest::AnswerFileDialog(source, &title);
+        uitest::BoxAnswerer boxes;
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        form_->mnuLoadFromFile->trigger();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.front().contains("BaseRus.bak"), qPrintable(boxes.texts.front()));
+        QCOMPARE(boxes.covered_by.front(), QStringList());
+        QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList{"первый"});
+    }
+
+    // The file dialog is wide enough for its Russian column headers and a typical book's name,
+    // and still wholly on a screen of 800 x 600.
+    void fileDialogFitsItsRussianTexts() {
+        const QString name = QStringLiteral("Толстой Л. Н. — Война и мир, том 1.txt");
+        uitest::WriteFile(app_ + name, "слово\n");
+        QStringList cut;
+        QRect frame;
+        uitest::WithFileDialog([&](QFileDialog* dialog) {
+            dialog->setDirectory(app_);
+            auto* view = dialog->findChild<QTreeView*>();
+            QTest::qWait(200);  // the folder is read by a thread of the dialog's
+            frame = dialog->frameGeometry();
+            if (!view || !view->isVisible()) {
+                cut << "no list of files with columns";
+            } else {
+                QHeaderView* header = view->header();
+                for (int i = 0; i < header->count(); ++i) {
+                    if (!header->isSectionHidden(i) &&
+                        header->sectionSize(i) < (header->*kContentsSize)(i).width()) {
+                        cut << header->model()->headerData(i, Qt::Horizontal).toString();
+                    }
+                }
+                const int needed =
+                    view->fontMetrics().horizontalAdvance(name) + view->iconSize().width() + 24;
+                if (header->sectionSize(0) < needed) {
+                    cut << name;
+                }
+            }
+            dialog->reject();
+        });
+        form_->mnuLoadFromFile->trigger();
+        QCOMPARE(cut, QStringList());
+        QVERIFY2(QRect(0, 0, 800, 600).contains(QRect(QPoint(0, 0), frame.size())),
+                 qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
+    }
+
     void missingSourceIsReportedWithItsName() {
         const QString source = app_ + "nowhere.txt";
         QString title;
         uitest::AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes;
         form_->mnuLoadFromFile->trigger();
-        QCOMPARE(boxes.texts, QStringList{"Ошибка открытия файла:\n" + source});
+        QCOMPARE(boxes.texts, QStringList{"Ошибка открытия файла:\n" + source +
+                                          "\nНет такого файла или каталога"});
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
         QVERIFY(!QFile::exists(app_ + "Ex/BaseRus.dat"));
     }
@@ -309,6 +373,7 @@ class BuilderTest : public uitest::MainWindowCase {
         form_->mnuLoadFromFile->trigger();
 
         QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.covered_by.front(), QStringList());
         // The dialog may give the name with its links resolved.
         const QString shown = boxes.texts.front();
         QVERIFY2(shown.startsWith(QString(message).replace("@", source)) ||
@@ -460,7 +525,13 @@ class BuilderTest : public uitest::MainWindowCase {
         uitest::AnswerFileDialog(source, &title);
         uitest::BoxAnswerer boxes({QMessageBox::Ok});
         form_->mnuLoadFromFile->trigger();
-        QCOMPARE(boxes.texts, QStringList{"Не удалось удалить файл!"});
+        // The text, the word list's name and the reason, a line each.
+        QCOMPARE(boxes.texts.size(), 1);
+        const QStringList lines = boxes.texts.front().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Не удалось удалить файл!"));
+        QVERIFY2(lines[1].startsWith(app_ + "Ex/kalvexo-words-"), qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("Файл подменён другим"));
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::NoIcon});
         QCOMPARE(boxes.button_counts, QList<int>{1});
         QCOMPARE(uitest::ReadRecords(app_ + "Ex/BaseRus.dat"), QStringList({"дом", "кот"}));

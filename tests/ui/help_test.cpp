@@ -96,6 +96,81 @@ class HelpTest : public QObject {
         QVERIFY(!text.contains(QStringLiteral("topic:")));
     }
 
+    // Two passages that once said what the program does not do: where the files are (the
+    // package writes to the user's own folder) and which lines get full stops and commas.
+    void passagesSayWhatTheProgramDoes_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("passage");  // the paragraph that starts with it
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QString>("never");
+        QTest::newRow("where the files are")
+            << 1 << "Настройки хранятся в файле Kalvexo.ini"
+            << QStringList{"~/.local/share/Kalvexo", "$XDG_DATA_HOME/Kalvexo", "Kalvexo.shared",
+                           "/usr/lib/kalvexo", "читается из папки программы"}
+            << "Всё лежит в папке программы";
+        QTest::newRow("full stops and commas")
+            << 2 << "«Точки и запятые» —"
+            << QStringList{"«Печатать случайные слова»", "«Печатать слоги»"}
+            << "относится к упражнению «Печатать случайные слова»";
+    }
+    void passagesSayWhatTheProgramDoes() {
+        QFETCH(int, section);
+        QFETCH(QString, passage);
+        QFETCH(QStringList, says);
+        QFETCH(QString, never);
+        Request(kHelpFile, section);
+        const QString text = ShownText();
+        QVERIFY(!text.contains(never));
+        const qsizetype start = text.indexOf(passage);
+        QVERIFY2(start >= 0, qPrintable(passage));
+        const QString paragraph = text.mid(start, text.indexOf(QLatin1Char('\n'), start) - start);
+        for (const QString& said : says) {
+            QVERIFY2(paragraph.contains(said), qPrintable(said + " not in: " + paragraph));
+        }
+    }
+
+    // The help opens centred over the window that asked for it, and wholly on the screen.
+    void opensCentredOverTheAskingWindow_data() {
+        QTest::addColumn<QRect>("asking");
+        QTest::addColumn<bool>("at_top");  // pushed down to the screen's top edge
+        QTest::newRow("in the middle") << QRect(80, 200, 640, 120) << false;
+        QTest::newRow("at the top edge") << QRect(0, 0, 700, 100) << true;
+    }
+    void opensCentredOverTheAskingWindow() {
+        QFETCH(QRect, asking);
+        QFETCH(bool, at_top);
+        delete HelpWindow();  // a new window is placed anew
+        QWidget main;
+        main.setGeometry(asking);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        ShowHelpTopic(kHelpFile, 1);
+        THelpWindow* window = HelpWindow();
+        QVERIFY(window && window->isVisible());
+        const QRect shown = window->frameGeometry();
+        const QPoint centre = main.frameGeometry().center();
+        // Within the frame's width: before its first showing a window's frame is not known.
+        const int top = main.screen()->availableGeometry().top();
+        QVERIFY2(std::abs(shown.center().x() - centre.x()) <= 8 &&
+                     (at_top ? shown.top() >= top && shown.top() <= top + 8
+                             : std::abs(shown.center().y() - centre.y()) <= 8),
+                 qPrintable(QStringLiteral("help at %1,%2 %3x%4 over %5,%6 %7x%8")
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())
+                                .arg(asking.x())
+                                .arg(asking.y())
+                                .arg(asking.width())
+                                .arg(asking.height())));
+        // Moved by the user, it stays where it was left.
+        window->close();
+        window->move(10, 10);
+        ShowHelpTopic(kHelpFile, 2);
+        QCOMPARE(window->pos(), QPoint(10, 10));
+    }
+
     void oneWindowServesEveryRequest() {
         ShowHelpTopic(kHelpFile, 1);
         THelpWindow* first = HelpWindow();

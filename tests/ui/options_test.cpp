@@ -314,7 +314,8 @@ class OptionsTest : public QObject {
         form_->show();
         uitest::BoxAnswerer boxes;
         form_->close();
-        QCOMPARE(boxes.texts, QStringList{"Unable to write to " + app_ + "Kalvexo.ini."});
+        QCOMPARE(boxes.texts, QStringList{"Unable to write to " + app_ +
+                                          "Kalvexo.ini.\nНет такого файла или каталога"});
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
         QVERIFY(!form_->isVisible());
     }

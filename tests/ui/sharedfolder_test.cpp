@@ -1,7 +1,7 @@
 // The main window over a program folder shared by all users (marked with Kalvexo.shared, as the
 // Debian package's is): settings and built bases go to the user's own folder, the shipped base
 // is read from the program's folder until the user has one, and the program's folder is never
-// written.
+// written. A settings file shipped there is read until the user has one.
 
 #include <QDir>
 #include <QDirIterator>
@@ -61,6 +61,26 @@ class SharedFolderTest : public uitest::MainWindowCase {
         QVERIFY(form_->close());
         const QByteArray settings = uitest::ReadFile(user_ + "Kalvexo.ini");
         QVERIFY2(settings.contains("Rus=0"), settings.constData());
+    }
+
+    // A settings file shipped in the program's folder (a school's shared copy) holds until the
+    // user has one: the program starts with it, and the user's first file starts from its lines.
+    void shippedSettingsHoldUntilTheUsersOwnExist() {
+        Destroy();
+        uitest::WriteFile(app_ + "Kalvexo.ini",
+                          "[User]\r\nCodeProcess=3\r\n[Options]\r\nSound=0\r\n");
+        program_files_ = FilesUnder(app_);
+        Make();
+        QCOMPARE(int(form_->State().ExerciseCode), 3);
+        QVERIFY(!options_->SoundOn());
+        form_->mnuLangEng->trigger();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QVERIFY(form_->close());
+        const QByteArray settings = uitest::ReadFile(user_ + "Kalvexo.ini");
+        QVERIFY2(settings.contains("CodeProcess=3\r\n") && settings.contains("Rus=0\r\n") &&
+                     settings.contains("Sound=0\r\n"),
+                 settings.constData());
     }
 
     void randomWords_data() {

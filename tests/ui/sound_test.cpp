@@ -1,7 +1,6 @@
 #include "platform/sound.h"
 
 #include <canberra.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,25 +57,9 @@ class SoundSystemChoice {
     }
 };
 
-// The code, and its words when libcanberra is loaded already (the test must not load it).
+// The code and libcanberra's words for it.
 QByteArray Reason(int result) {
-    QByteArray text = QByteArray::number(result);
-    if (void* library = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
-        using StrError = const char* (*)(int);
-        if (auto strerror = reinterpret_cast<StrError>(dlsym(library, "ca_strerror"))) {
-            text += QByteArray(" (") + strerror(result) + ")";
-        }
-        dlclose(library);
-    }
-    return text;
-}
-
-bool LibcanberraLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) {
-        qFatal("cannot read /proc/self/maps: %s", qPrintable(maps.errorString()));
-    }
-    return maps.readAll().contains("/libcanberra.so");
+    return QByteArray::number(result) + " (" + ca_strerror(result) + ")";
 }
 
 // A sound system that answers as told and counts what it was asked.
@@ -117,22 +100,6 @@ class SoundTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // First, while nothing in this process has loaded libcanberra yet: a player that has not
-    // played leaves it unloaded; the first sound loads it.
-    void libcanberraLoadsWithTheFirstSound() {
-        QVERIFY2(!LibcanberraLoaded(), "loaded before the test began");
-        QTemporaryDir dir;
-        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-        QVERIFY(WriteWav(dir.filePath("click.wav")));
-        SoundSystemChoice choice("alsa", "null");
-        CanberraSoundPlayer player(dir.path());
-        QVERIFY2(!LibcanberraLoaded(), "loaded by a player that played nothing");
-        player.Play(Sound::Click);
-        QVERIFY(player.WaitUntilHandedOver(kHandOverLimit));
-        QVERIFY2(player.LastResult() == CA_SUCCESS, Reason(player.LastResult()));
-        QVERIFY(LibcanberraLoaded());
-    }
-
     // Five sounds asked for, one after the other; then, with both files present, one more.
     // After a failure that means there is nothing to play on, the sound system is never asked
     // again; other failures are tried anew at every sound.

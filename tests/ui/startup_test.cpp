@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "tests/ui/ui_support.h"
+#include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
 #include "ui/Unit1.h"
 
@@ -110,6 +112,35 @@ class StartupTest : public uitest::MainWindowCase {
         }
     }
 
+    // The font dialog opens on the line's face as stored, not on the first family it lists;
+    // where the face is not installed, on the face that stands in for it on the line.
+    void fontDialogOpensOnTheStoredFace_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Liberation Mono") << "Liberation Mono";
+        QTest::newRow("DejaVu Sans Mono") << "DejaVu Sans Mono";
+        QTest::newRow("recommended, not installed") << "Lucida Console";
+    }
+    void fontDialogOpensOnTheStoredFace() {
+        QFETCH(QString, stored);
+        WriteIni(("[User]\r\nFont=" + stored + "\r\n").toUtf8());
+        BoxAnswerer boxes;  // the recommendation for a face other than the recommended one
+        Make();
+        const QStringList offered = TLineFontDialog::OfferedFamilies();
+        const QString expected =
+            offered.contains(stored)
+                ? stored
+                : TLineFontDialog::WithoutFoundry(QFontInfo(form_->Edit1->font()).family());
+        QString selected;
+        uitest::WithModal<TLineFontDialog>([&](TLineFontDialog* dialog) {
+            selected = dialog->FamilyList->currentItem() ? dialog->FamilyList->currentItem()->text()
+                                                         : QString();
+            dialog->CancelButton->click();
+        });
+        form_->mnuChooseFont->trigger();
+        QCOMPARE(selected, expected);
+        QCOMPARE(form_->LineFace(), stored);
+    }
+
     void closeWritesTheUserSectionAndKeepsOtherLines() {
         WriteIni("; mine\r\n[Options]\r\nSound=0\r\n[User]\r\nExtra=1\r\nRus=1\r\n");
         Make();
@@ -134,7 +165,8 @@ class StartupTest : public uitest::MainWindowCase {
         QVERIFY(QDir(app_).removeRecursively());
         BoxAnswerer boxes;
         QVERIFY(!form_->close());
-        QCOMPARE(boxes.texts, QStringList{"Unable to write to " + app_ + "Kalvexo.ini."});
+        QCOMPARE(boxes.texts, QStringList{"Unable to write to " + app_ +
+                                          "Kalvexo.ini.\nНет такого файла или каталога"});
         QVERIFY(form_->isVisible());
     }
 

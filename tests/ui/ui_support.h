@@ -187,13 +187,35 @@ class BoxAnswerer : public QObject {
     QStringList texts;
     QList<QMessageBox::Icon> icons;
     QList<int> button_counts;
+    // Per box, the windows kept above others (a progress window) that were shown with it and
+    // would cover it: those it does not belong to.
+    QList<QStringList> covered_by;
 
   private:
+    static QStringList CoveringWindows(QWidget* box) {
+        QStringList covering;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window == box || !window->isVisible() ||
+                !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+                continue;
+            }
+            bool owner = false;
+            for (QWidget* up = box->parentWidget(); up && !owner; up = up->parentWidget()) {
+                owner = up == window;
+            }
+            if (!owner) {
+                covering << window->windowTitle();
+            }
+        }
+        return covering;
+    }
+
     void Answer() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
             return;
         }
+        covered_by << CoveringWindows(box);
         texts << box->text();
         icons << box->icon();
         button_counts << box->buttons().size();
