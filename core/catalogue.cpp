@@ -33,6 +33,9 @@ constexpr Exercise kHardLetters{kCodeHardLetters, Characters, &RusABCsmall,
 constexpr Exercise kCourse{kCodeCourse, Course,           nullptr,
                            nullptr,     "Ex/BaseRus.dat", "Ex/BaseEng.dat"};
 
+// The user's own text: which file and where in it is kept apart (core/owntextplace.h).
+constexpr Exercise kOwnText{kCodeOwnText, OwnText, nullptr, nullptr, nullptr, nullptr};
+
 }  // namespace
 
 const Exercise& ExerciseFor(std::uint8_t code) {
@@ -41,6 +44,9 @@ const Exercise& ExerciseFor(std::uint8_t code) {
     }
     if (code == kCodeCourse) {
         return kCourse;
+    }
+    if (code == kCodeOwnText) {
+        return kOwnText;
     }
     return code < std::size(kExercises) ? kExercises[code] : kExercises[kCodeABCsmall];
 }
@@ -61,7 +67,7 @@ const char* ExerciseFile(const Exercise& exercise, Language language) {
 
 std::uint8_t NormalizeExerciseCode(long long value) {
     if ((value >= kCodeABCsmall && value <= kCodeWordLine) || value == kCodeHardLetters ||
-        value == kCodeCourse) {
+        value == kCodeCourse || value == kCodeOwnText) {
         return static_cast<std::uint8_t>(value);
     }
     return kCodeUnknown;

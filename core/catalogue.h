@@ -17,6 +17,7 @@ enum class ExerciseKind {
     Syllables,   // a line drawn from a syllable file; always Russian
     Words,       // a line drawn from the word base of the active language
     Course,      // the touch-typing course: words of the base or groups of its open letters
+    OwnText,     // the next line of the user's own text
 };
 
 struct Exercise {
@@ -45,8 +46,8 @@ const CharClass& CharClassFor(std::uint8_t code, Language language);
 // The word-list file of a syllable or word exercise in `language`, relative to the data folder.
 const char* ExerciseFile(const Exercise& exercise, Language language);
 
-// The exercise code for a stored value: 0 to 8, 10 and 11 as they are, anything else the unknown
-// code, which resumes as the small letters.
+// The exercise code for a stored value: 0 to 8, 10, 11 and 12 as they are, anything else the
+// unknown code, which resumes as the small letters.
 std::uint8_t NormalizeExerciseCode(long long value);
 
 // The font recommendation shown while the line's face is not the designed one, for the face

@@ -24,6 +24,7 @@ enum : std::uint8_t {
     kCodeUnknown = 9,
     kCodeHardLetters = 10,  // small letters weighted by the user's recent errors
     kCodeCourse = 11,       // the touch-typing course (core/course.h)
+    kCodeOwnText = 12,      // the lines of a text the user chose (core/owntext.h)
 };
 
 enum class Language { Russian, English };

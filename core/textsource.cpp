@@ -21,31 +21,6 @@ constexpr char kEndOfText = 26;
 constexpr char kSpace = ' ';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// What a lead byte starts: how many continuation bytes follow, the bits it carries and the
-// range allowed for the first continuation byte (which rules out overlong forms, surrogates
-// and code points above U+10FFFF). `need` is -1 for a byte that starts nothing.
-struct Lead {
-    int need = -1;
-    char32_t bits = 0;
-    int lo = 0x80;
-    int hi = 0xBF;
-};
-
-Lead LeadOf(std::uint8_t b) {
-    if (b >= 0xC2 && b <= 0xDF) {
-        return {1, static_cast<char32_t>(b & 0x1F)};
-    }
-    if (b >= 0xE0 && b <= 0xEF) {
-        return {2, static_cast<char32_t>(b & 0x0F), b == 0xE0 ? 0xA0 : 0x80,
-                b == 0xED ? 0x9F : 0xBF};
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        return {3, static_cast<char32_t>(b & 0x07), b == 0xF0 ? 0x90 : 0x80,
-                b == 0xF4 ? 0x8F : 0xBF};
-    }
-    return {};
-}
-
 // Windows-1251 bytes of U+0400 to U+045F, the Cyrillic block that Russian text uses; 0 where
 // the code page has no such letter.
 const std::array<std::uint8_t, 0x60>& CyrillicBytes() {
@@ -61,6 +36,21 @@ const std::array<std::uint8_t, 0x60>& CyrillicBytes() {
 
 }  // namespace
 
+Utf8Lead Utf8LeadOf(std::uint8_t b) {
+    if (b >= 0xC2 && b <= 0xDF) {
+        return {1, static_cast<char32_t>(b & 0x1F)};
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        return {2, static_cast<char32_t>(b & 0x0F), b == 0xE0 ? 0xA0 : 0x80,
+                b == 0xED ? 0x9F : 0xBF};
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        return {3, static_cast<char32_t>(b & 0x07), b == 0xF0 ? 0x90 : 0x80,
+                b == 0xF4 ? 0x8F : 0xBF};
+    }
+    return {};
+}
+
 TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end) {
     if (prefix.starts_with(kByteOrderMark)) {
         return TextEncoding::Utf8;
@@ -73,7 +63,7 @@ TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end) {
             ++i;
             continue;
         }
-        const Lead lead = LeadOf(b);
+        const Utf8Lead lead = Utf8LeadOf(b);
         if (lead.need < 0) {
             return TextEncoding::Cp1251;
         }
@@ -208,7 +198,7 @@ void TextLineReader::Utf8Byte(std::uint8_t b) {
         Emit(static_cast<char>(b));
         return;
     }
-    const Lead lead = LeadOf(b);
+    const Utf8Lead lead = Utf8LeadOf(b);
     if (lead.need < 0) {
         Emit(kSpace);
         return;

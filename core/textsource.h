@@ -30,6 +30,18 @@ enum class PrefixEnd { EndOfFile, Cut };
 
 inline constexpr std::size_t kDetectionPrefix = 64 * 1024;
 
+// What a UTF-8 lead byte starts: how many continuation bytes follow, the bits it carries and
+// the range allowed for the first continuation byte (which rules out overlong forms, surrogates
+// and code points above U+10FFFF). `need` is -1 for a byte that starts nothing.
+struct Utf8Lead {
+    int need = -1;
+    char32_t bits = 0;
+    int lo = 0x80;
+    int hi = 0xBF;
+};
+
+Utf8Lead Utf8LeadOf(std::uint8_t b);
+
 TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end);
 
 // Whether a reader decides the encoding from the text or is told that it is Windows-1251.

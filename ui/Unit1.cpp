@@ -27,6 +27,7 @@
 #include "core/history.h"
 #include "core/ioerror.h"
 #include "core/keyboardmap.h"
+#include "core/owntextplace.h"
 #include "core/screenfit.h"
 #include "core/settings.h"
 #include "core/statistics.h"
@@ -45,6 +46,7 @@
 #include "ui/CourseStorage.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
+#include "ui/OwnTextFeed.h"
 #include "ui/ProgressUnit.h"
 #include "ui/SuccessModule.h"
 
@@ -176,6 +178,9 @@ void TForm1::BuildMenu() {
     mnuLoadFromFile =
         AddItem(lessons, "mnuLoadFromFile", QStringLiteral("Загрузить слова из файла..."),
                 &TForm1::mnuLoadFromFileClick);
+    mnuTypeOwnText =
+        AddItem(lessons, "mnuTypeOwnText", QStringLiteral("Печатать текст из файла..."),
+                &TForm1::mnuTypeOwnTextClick);
     lessons->addSeparator()->setObjectName(QStringLiteral("N3"));
     mnuHardLetters = AddItem(lessons, "mnuHardLetters", QStringLiteral("Трудные буквы"),
                              &TForm1::mnuHardLettersClick);
@@ -291,6 +296,7 @@ void TForm1::ReadUserSection() {
     QFont line_font = Edit1->font();
     line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_face_))));
     SetLineFont(line_font);
+    own_places_ = ReadOwnTextPlaces(file);
 }
 
 void TForm1::LocateHistory() {
@@ -327,6 +333,7 @@ bool TForm1::FormClose() {
                 WriteKeyboardSetting(file, keyboard_on_);
                 keyboard_stored_ = keyboard_on_;
             }
+            WriteOwnTextPlaces(file, own_places_);
         },
         this);
     if (written) {
@@ -453,6 +460,9 @@ void TForm1::ResumeExercise() {
         case ExerciseKind::Course:
             StartCourse();
             break;
+        case ExerciseKind::OwnText:
+            ResumeOwnText();
+            break;
     }
 }
 
@@ -540,6 +550,13 @@ void TForm1::mnuTypeRandWordsClick() {
 
 namespace {
 
+// The kinds of file the dialogs for a text offer. "*.*" would match only names with a dot, so all
+// files are matched by "*".
+QStringList TextFileFilters() {
+    return {QStringLiteral("Текстовой файл (*.txt) (*.txt)"),
+            QStringLiteral("Все файлы (*.*) (*)")};
+}
+
 void ShowBuildMessage(const BuildMessage& message, QWidget* parent) {
     const QString text = QString::fromStdString(message.Shown());
     message.style == BoxStyle::ErrorBox ? ShowErrorBox(text, parent) : ShowPlainBox(text, parent);
@@ -591,10 +608,8 @@ class BuildWindow : public BuildProgress {
 
 void TForm1::mnuLoadFromFileClick() {
     const Language language = CurrentLanguage();
-    // "*.*" would match only names with a dot, so all files are matched by "*".
-    const QString chosen = ChooseTextFile(
-        this, ToQ(BaseDialogTitle(language)), QStringLiteral("OpenDialog1"),
-        {QStringLiteral("Текстовой файл (*.txt) (*.txt)"), QStringLiteral("Все файлы (*.*) (*)")});
+    const QString chosen = ChooseTextFile(this, ToQ(BaseDialogTitle(language)),
+                                          QStringLiteral("OpenDialog1"), TextFileFilters());
     if (chosen.isEmpty()) {
         return;
     }
@@ -639,6 +654,137 @@ void TForm1::mnuLoadFromFileClick() {
     end.completed = true;
     MakeWordLine();
     ResetStatistics();
+}
+
+void TForm1::mnuTypeOwnTextClick() {
+    const QString chosen = ChooseTextFile(this, QStringLiteral("Откройте текст для печати"),
+                                          QStringLiteral("OpenDialog2"), TextFileFilters());
+    if (chosen.isEmpty()) {
+        return;
+    }
+    ReleaseOwnText(opening_text_);
+    opening_language_ = CurrentLanguage();
+    opening_text_ = MakeOwnTextFeed(QFile::encodeName(chosen).toStdString(), opening_language_);
+}
+
+void TForm1::ResumeOwnText() {
+    ReleaseOwnText(opening_text_);
+    ReleaseOwnText(own_text_);
+    const Language language = CurrentLanguage();
+    const auto& kept = PlaceOf(own_places_, language);
+    if (!kept) {
+        StartCharExercise(kCodeABCsmall);
+        return;
+    }
+    state_.ExerciseCode = kCodeOwnText;
+    state_.CurrentLine.clear();
+    state_.CursorPos = 0;
+    ShowLine();
+    own_language_ = language;
+    own_text_ = MakeOwnTextFeed(kept->path, language);
+}
+
+OwnTextFeed* TForm1::MakeOwnTextFeed(const std::string& path, Language language) {
+    const KeyboardLayout layout =
+        language == Language::Russian ? KeyboardLayout::Russian : KeyboardLayout::English;
+    auto* feed =
+        new OwnTextFeed(path, PlaceOf(own_places_, language), layout, state_.LineWidth, this);
+    connect(feed, &OwnTextFeed::FirstLine, this,
+            [this, feed](const OwnTextLine& line, const TextStamp& stamp) {
+                RunCommand([&] { OwnTextFirstLine(feed, line, stamp); }, this);
+            });
+    connect(feed, &OwnTextFeed::NextLine, this, [this, feed](const OwnTextLine& line) {
+        RunCommand([&] { OwnTextNextLine(feed, line); }, this);
+    });
+    connect(feed, &OwnTextFeed::Ended, this,
+            [this, feed] { RunCommand([&] { OwnTextEnded(feed); }, this); });
+    connect(feed, &OwnTextFeed::Unreadable, this, [this, feed](const IoError& error) {
+        RunCommand([&] { OwnTextFailed(feed, IoErrorText(error)); }, this);
+    });
+    connect(feed, &OwnTextFeed::NothingTypeable, this, [this, feed, language] {
+        const QString keyboard = language == Language::Russian ? QStringLiteral("русской")
+                                                               : QStringLiteral("английской");
+        const QString text = QStringLiteral("В файле ") + QFile::decodeName(feed->Path().c_str()) +
+                             QStringLiteral(" нет текста, который можно напечатать на ") +
+                             keyboard + QStringLiteral(" клавиатуре.");
+        RunCommand([&] { OwnTextFailed(feed, text); }, this);
+    });
+    return feed;
+}
+
+void TForm1::ReleaseOwnText(OwnTextFeed*& feed) {
+    if (feed) {
+        // Its answers on the way are dropped with it.
+        disconnect(feed, nullptr, this, nullptr);
+        feed->deleteLater();
+        feed = nullptr;
+    }
+}
+
+void TForm1::OwnTextFirstLine(OwnTextFeed* feed, const OwnTextLine& line, const TextStamp& stamp) {
+    if (feed == opening_text_) {
+        // The chosen text replaces the running exercise.
+        ReleaseOwnText(own_text_);
+        own_text_ = std::exchange(opening_text_, nullptr);
+        own_language_ = opening_language_;
+    } else if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
+        return;
+    }
+    own_path_ = feed->Path();
+    own_stamp_ = stamp;
+    state_.ExerciseCode = kCodeOwnText;
+    ShowOwnTextLine(line);
+    ResetStatistics();
+}
+
+void TForm1::OwnTextNextLine(OwnTextFeed* feed, const OwnTextLine& line) {
+    if (feed == own_text_ && state_.ExerciseCode == kCodeOwnText) {
+        ShowOwnTextLine(line);
+    }
+}
+
+void TForm1::ShowOwnTextLine(const OwnTextLine& line) {
+    PlaceOf(own_places_, own_language_) = OwnTextPlace{own_path_, line.begin, own_stamp_};
+    state_.CurrentLine = line.text;
+    state_.CursorPos = 1;
+    ShowLine();
+}
+
+void TForm1::OwnTextEnded(OwnTextFeed* feed) {
+    if (feed == opening_text_) {
+        ReleaseOwnText(own_text_);
+        own_text_ = std::exchange(opening_text_, nullptr);
+        own_language_ = opening_language_;
+        own_path_ = feed->Path();
+        state_.ExerciseCode = kCodeOwnText;
+    } else if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
+        return;
+    }
+    if (AskOkCancel(QStringLiteral("Текст закончился. Начать сначала?"), this) == Answer::Ok) {
+        own_text_->Restart();
+        return;
+    }
+    // Chosen again, the text starts from its beginning.
+    if (auto& kept = PlaceOf(own_places_, own_language_)) {
+        kept->offset = 0;
+    }
+    ReleaseOwnText(own_text_);
+    StartCharExercise(kCodeABCsmall);
+}
+
+void TForm1::OwnTextFailed(OwnTextFeed* feed, const QString& text) {
+    if (feed == opening_text_) {
+        // The exercise that runs goes on.
+        ReleaseOwnText(opening_text_);
+        ShowErrorBox(text, this);
+        return;
+    }
+    if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
+        return;
+    }
+    ReleaseOwnText(own_text_);
+    ShowErrorBox(text, this);
+    StartCharExercise(kCodeABCsmall);
 }
 
 void TForm1::OpenWordFile(const QString& path) {
@@ -709,6 +855,8 @@ void TForm1::SwitchLanguage(Language language) {
     if (CurrentLanguage() == language) {
         return;
     }
+    // A text chosen for the other language and not shown yet would come in the wrong one.
+    ReleaseOwnText(opening_text_);
     SetLanguageMarks(language);
     ResumeExercise();
     ResetStatistics();
@@ -821,7 +969,15 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
 }
 
 void TForm1::MakeNextLine() {
-    if (state_.ExerciseCode == kCodeWordLine) {
+    if (state_.ExerciseCode == kCodeOwnText) {
+        // Keys wait until the next line has come.
+        state_.CurrentLine.clear();
+        state_.CursorPos = 0;
+        ShowLine();
+        if (own_text_) {
+            own_text_->Next();
+        }
+    } else if (state_.ExerciseCode == kCodeWordLine) {
         MakeWordLine();
     } else if (state_.ExerciseCode == kCodeCourse) {
         FinishCourseLine();

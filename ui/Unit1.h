@@ -25,6 +25,7 @@
 #include "core/course.h"
 #include "core/keylayout.h"
 #include "core/keystroke.h"
+#include "core/owntextplace.h"
 #include "core/practice.h"
 #include "core/random.h"
 #include "platform/linedisplay.h"
@@ -39,6 +40,7 @@ class QTimer;
 class KeyboardView;
 class TOptionForm;
 class TLineFontDialog;
+class OwnTextFeed;
 class SoundPlayer;
 
 class TForm1 : public QMainWindow {
@@ -64,6 +66,7 @@ class TForm1 : public QMainWindow {
     void mnuHardLettersClick();
     void mnuCourseClick();
     void mnuLoadFromFileClick();
+    void mnuTypeOwnTextClick();
     void mnuLangRusClick();
     void mnuLangEngClick();
     void mnuChooseFontClick();
@@ -130,6 +133,7 @@ class TForm1 : public QMainWindow {
     QAction* mnuSlogOpenThree;
     QAction* mnuTypeRandWords;
     QAction* mnuLoadFromFile;
+    QAction* mnuTypeOwnText;
     QAction* mnuHardLetters;
     QAction* mnuCourse;
     QAction* mnuLangRus;
@@ -169,6 +173,16 @@ class TForm1 : public QMainWindow {
     void MakeWordLine();
     void StartSyllables(std::uint8_t code);
     void OpenWordFile(const QString& path);
+    // The user's own text (core/owntext.h): a feed is made for a file, its first line starts
+    // the exercise, and its place is kept per language.
+    void ResumeOwnText();
+    OwnTextFeed* MakeOwnTextFeed(const std::string& path, Language language);
+    void ReleaseOwnText(OwnTextFeed*& feed);
+    void OwnTextFirstLine(OwnTextFeed* feed, const OwnTextLine& line, const TextStamp& stamp);
+    void OwnTextNextLine(OwnTextFeed* feed, const OwnTextLine& line);
+    void OwnTextEnded(OwnTextFeed* feed);
+    void OwnTextFailed(OwnTextFeed* feed, const QString& text);
+    void ShowOwnTextLine(const OwnTextLine& line);
     void ShowLine();
     void ResetStatistics();
 
@@ -235,4 +249,16 @@ class TForm1 : public QMainWindow {
     // The course line at hand: its first key starts the clock; wrong keys counted.
     QElapsedTimer course_clock_;
     std::uint32_t course_errors_ = 0;
+
+    // Where the user stopped in a text of their own, per language, as read at start-up and
+    // kept up to date with each line; written with the settings.
+    OwnTextPlaces own_places_;
+    // The text being typed, and one chosen from the menu that shows nothing yet: the running
+    // exercise goes on until its first line comes.
+    OwnTextFeed* own_text_ = nullptr;
+    OwnTextFeed* opening_text_ = nullptr;
+    Language own_language_ = Language::Russian;
+    Language opening_language_ = Language::Russian;
+    std::string own_path_;
+    TextStamp own_stamp_;
 };

@@ -100,3 +100,22 @@ write("builder_fuzz", "very_long_line_without_line_feed",
       bytes([1 | 127 << 1]) + cp("длинная строка " * 600))
 write("builder_fuzz", "utf8_cut_at_the_prefix",
       bytes([1 | 2 << 1]) + utf8("яяяяяяяяяяяя ёжик\r\n") + "€ ∑ 😀".encode() + b"\xD0")
+
+
+# --- owntext_fuzz: [keyboard, width and buffer][file] -----------------------------------------
+
+def own_text(english, width, buffer_kind, file_bytes):
+    return bytes([(1 if english else 0) | ((width - 1) << 1) | (buffer_kind << 6)]) + file_bytes
+
+
+PROSE = ("«Мороз и солнце; день чудесный!» — Ещё ты дремлешь, друг прелестный…\n"
+         "Пора, красавица, проснись:\n\nОткрой сомкнуты негой взоры\n")
+write("owntext_fuzz", "russian_utf8_prose", own_text(False, 20, 3, utf8(PROSE)))
+write("owntext_fuzz", "russian_cp1251_crlf_small_buffer",
+      own_text(False, 12, 0, cp(PROSE.replace("\n", "\r\n"))))
+write("owntext_fuzz", "english_with_cyrillic_words",
+      own_text(True, 16, 1, utf8("It’s a «test» — with слова and\ttabs\u00a0here.\n\n\nEnd.")))
+write("owntext_fuzz", "long_word_narrow_lines",
+      own_text(True, 5, 2, b"a" * 40 + b" bb \xe2\x80\xa6\xe2\x80\xa6 cc"))
+write("owntext_fuzz", "utf8_with_bom_and_broken_bytes",
+      own_text(False, 32, 0, b"\xef\xbb\xbf" + utf8("при") + b"\xd0 \xff" + utf8("вет мир")))

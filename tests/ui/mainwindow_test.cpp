@@ -70,6 +70,7 @@ class MainWindowTest : public uitest::MainWindowCase {
                                                    "mnuTypeRandWords=Печатать случайные слова",
                                                    "N1=-",
                                                    "mnuLoadFromFile=Загрузить слова из файла...",
+                                                   "mnuTypeOwnText=Печатать текст из файла...",
                                                    "N3=-",
                                                    "mnuHardLetters=Трудные буквы",
                                                    "mnuCourse=Курс слепой печати"};
