@@ -1088,14 +1088,23 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
 }
 
 std::optional<HistoryError> History::Checkpoint() {
+    return Fold(SQLITE_CHECKPOINT_TRUNCATE);
+}
+
+std::optional<HistoryError> History::CheckpointIfLarge() {
+    // The log keeps its size and is written over from its start: a line then only overwrites
+    // pages of the log instead of making it longer.
+    return db_->log_frames >= kCheckpointFrames ? Fold(SQLITE_CHECKPOINT_RESTART) : std::nullopt;
+}
+
+std::optional<HistoryError> History::Fold(int mode) {
     // The new stamp goes into the file with the fold; a log that a run leaves from now on is
     // written on a file of this stamp.
     if (auto error = db_->Transaction(
             [&] { return db_->Exec("UPDATE meta SET previous = stamp, stamp = random();"); })) {
         return error;
     }
-    const int rc =
-        sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db_->db, nullptr, mode, nullptr, nullptr);
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
         return std::nullopt;  // a reader of another copy: the next fold finishes it
     }
@@ -1104,10 +1113,6 @@ std::optional<HistoryError> History::Checkpoint() {
     }
     db_->log_frames = 0;
     return std::nullopt;
-}
-
-std::optional<HistoryError> History::CheckpointIfLarge() {
-    return db_->log_frames >= kCheckpointFrames ? Checkpoint() : std::nullopt;
 }
 
 int History::LogFrames() const {

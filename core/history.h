@@ -223,7 +223,8 @@ class History {
     // Moves the written lines from the log into the file proper and empties the log. A reader
     // of another program that keeps it from finishing is no error: the next fold finishes it.
     std::optional<HistoryError> Checkpoint();
-    // Checkpoint once the log holds kCheckpointFrames pages or more.
+    // Folds the log into the file once it holds kCheckpointFrames pages or more, leaving the
+    // log's length as it is for the next lines to write over.
     std::optional<HistoryError> CheckpointIfLarge();
     // Pages in the log since it was last emptied.
     int LogFrames() const;
@@ -252,6 +253,8 @@ class History {
   private:
     struct Db;
     explicit History(std::unique_ptr<Db> db);
+    // A new stamp, then SQLite's checkpoint in `mode`.
+    std::optional<HistoryError> Fold(int mode);
     std::unique_ptr<Db> db_;
 };
 
