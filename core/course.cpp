@@ -451,11 +451,3 @@ std::optional<CourseState> DecodeCourseState(std::string_view text, Language lan
     }
     return state;
 }
-
-std::optional<CourseState> MemoryCourseStore::Load(Language language) {
-    return states_[static_cast<std::size_t>(language)];
-}
-
-void MemoryCourseStore::Save(Language language, const CourseState& state) {
-    states_[static_cast<std::size_t>(language)] = state;
-}

@@ -1,8 +1,8 @@
 #pragma once
 // The touch-typing course: the order in which each language's letters open (then the capitals,
 // then the full stop and the comma), the lines it gives at a stage, the pass mark that opens the
-// next step, its status line, and its state per language as one compact text. Where that text
-// is kept is a CourseStore's business; timing the lines and reading the word base are the
+// next step, its status line, and its state per language as one compact text. Keeping that
+// text is the practice history's business; timing the lines and reading the word base are the
 // window's.
 
 #include <array>
@@ -113,23 +113,3 @@ std::vector<std::pair<std::int32_t, std::string>> OpenedByDay(Language language,
 // does not fit `language`'s course, reads as nothing.
 std::string EncodeCourseState(const CourseState& state);
 std::optional<CourseState> DecodeCourseState(std::string_view text, Language language);
-
-// Where the course's state is kept between runs.
-class CourseStore {
-  public:
-    virtual ~CourseStore() = default;
-    // The stored state of `language`, or nothing when none is stored.
-    virtual std::optional<CourseState> Load(Language language) = 0;
-    // Keeps `state`; throws IoError naming the file and the reason when it cannot.
-    virtual void Save(Language language, const CourseState& state) = 0;
-};
-
-// A store that keeps the states for this run only.
-class MemoryCourseStore : public CourseStore {
-  public:
-    std::optional<CourseState> Load(Language language) override;
-    void Save(Language language, const CourseState& state) override;
-
-  private:
-    std::array<std::optional<CourseState>, 2> states_;
-};

@@ -436,6 +436,11 @@ constexpr char kLinesTables[] =
     " asked INTEGER NOT NULL, missed INTEGER NOT NULL, PRIMARY KEY(language, day, code))"
     " WITHOUT ROWID;";
 
+// The course's state per language, as the course writes it (version 4).
+constexpr char kCourseTable[] =
+    "CREATE TABLE course(language INTEGER NOT NULL PRIMARY KEY, state TEXT NOT NULL)"
+    " WITHOUT ROWID;";
+
 constexpr char kDaysTable[] =
     "CREATE TABLE days(language INTEGER NOT NULL, day TEXT NOT NULL,"
     " keystrokes INTEGER NOT NULL, errors INTEGER NOT NULL, seconds REAL NOT NULL,"
@@ -618,6 +623,9 @@ int Migrate(sqlite3* db, int version) {
         }
     }
     if (rc == SQLITE_OK) {
+        rc = Exec(db, kCourseTable);
+    }
+    if (rc == SQLITE_OK) {
         const std::string mark =
             "PRAGMA application_id=" + std::to_string(History::kApplicationId) +
             "; PRAGMA user_version=" + std::to_string(History::kSchemaVersion) + ";";
@@ -753,7 +761,7 @@ struct History::Db {
     std::string path;
     sqlite3* db = nullptr;
     int log_frames = 0;
-    Statement stamp, next_id, insert_line, add_char, add_day;
+    Statement stamp, next_id, insert_line, add_char, add_day, course_states, keep_course;
     // The connection closes once the statements, destroyed after this body, are finalized.
     ~Db() { sqlite3_close_v2(db); }
     HistoryError Error(int code) const { return ErrorFrom(db, code, path); }
@@ -882,6 +890,10 @@ History::Opened History::Open(const std::string& path, Create create) {
          " keystrokes = keystrokes + excluded.keystrokes, errors = errors + excluded.errors,"
          " seconds = seconds + excluded.seconds,"
          " best_speed = MAX(best_speed, excluded.best_speed);"},
+        {&db->course_states, "SELECT language, state FROM course;"},
+        {&db->keep_course,
+         "INSERT INTO course VALUES(?, ?) ON CONFLICT(language) DO UPDATE SET"
+         " state = excluded.state;"},
     };
     for (const auto& [statement, sql] : statements) {
         if ((rc = statement->Prepare(db->db, sql)) != SQLITE_OK) {
@@ -1085,6 +1097,32 @@ std::optional<HistoryError> History::RecentLetters(Language language, const Char
         }
     }
     return std::nullopt;
+}
+
+std::optional<HistoryError> History::CourseStates(CourseTexts& out) {
+    out = CourseTexts();
+    sqlite3_stmt* s = db_->course_states.Fresh();
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const int language = sqlite3_column_int(s, 0);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        // Rows of a language this version does not know are left alone.
+        if ((language == 0 || language == 1) && text) {
+            out[static_cast<std::size_t>(language)] =
+                std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+        }
+    }
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? std::nullopt : std::optional(db_->Error(rc));
+}
+
+std::optional<HistoryError> History::KeepCourse(Language language, const std::string& state) {
+    return db_->Transaction([&] {
+        sqlite3_stmt* s = db_->keep_course.Fresh();
+        sqlite3_bind_int(s, 1, LanguageNumber(language));
+        sqlite3_bind_text(s, 2, state.data(), static_cast<int>(state.size()), SQLITE_STATIC);
+        return StepDone(s);
+    });
 }
 
 std::optional<HistoryError> History::Checkpoint() {

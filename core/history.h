@@ -203,7 +203,7 @@ void MakeWeightedCharLine(PracticeState& state, const std::array<std::uint32_t, 
 // and a lock is waited for up to kBusyMilliseconds.
 class History {
   public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static constexpr std::int32_t kApplicationId = 0x4B6C7678;  // "Klvx"
     static constexpr const char* kFileName = "Kalvexo.sqlite";
     static constexpr int kBusyMilliseconds = 4000;
@@ -239,6 +239,13 @@ class History {
     // days, each day one entry of the window.
     std::optional<HistoryError> RecentLetters(Language language, const CharClass& letters,
                                               LetterHistory& out);
+
+    // The course's state of each language (Russian first) as the course wrote it; nothing for a
+    // language without one. The history keeps the text and leaves its meaning to the course.
+    using CourseTexts = std::array<std::optional<std::string>, 2>;
+    std::optional<HistoryError> CourseStates(CourseTexts& out);
+    // Keeps `state` as the course's state of `language`, in place of the one before.
+    std::optional<HistoryError> KeepCourse(Language language, const std::string& state);
 
     // Caps the file at `pages` database pages, so that a full disk can be met in a test.
     void LimitPages(int pages);

@@ -46,6 +46,14 @@ std::uint64_t HistoryWriter::AskLetters(Language language, const CharClass& lett
     return id;
 }
 
+void HistoryWriter::KeepCourse(Language language, std::string state) {
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(CourseRequest{language, std::move(state)});
+    }
+    work_.notify_one();
+}
+
 void HistoryWriter::Flush() {
     {
         std::lock_guard lock(mutex_);
@@ -111,6 +119,7 @@ void HistoryWriter::Failed(const HistoryError& error) {
         history_.reset();
         state_ = State::Off;
         unwritten_.clear();
+        course_unwritten_ = {};
     } else if (error.fault != HistoryFault::Full && error.fault != HistoryFault::Locked) {
         history_.reset();  // opened again at the next try
     }
@@ -138,7 +147,8 @@ History* HistoryWriter::Opened(History::Create create) {
 }
 
 void HistoryWriter::WriteWaiting() {
-    if (unwritten_.empty() || state_ != State::Working) {
+    const bool course_waits = course_unwritten_[0] || course_unwritten_[1];
+    if ((unwritten_.empty() && !course_waits) || state_ != State::Working) {
         return;
     }
     History* history = Opened(History::Create::IfMissing);
@@ -152,6 +162,17 @@ void HistoryWriter::WriteWaiting() {
         }
         unwritten_.pop_front();
         reported_ = false;
+    }
+    for (Language language : {Language::Russian, Language::English}) {
+        auto& waiting = course_unwritten_[language == Language::Russian ? 0 : 1];
+        if (waiting) {
+            if (auto error = history->KeepCourse(language, *waiting)) {
+                Failed(*error);
+                return;
+            }
+            waiting.reset();
+            reported_ = false;
+        }
     }
     if (auto error = history->CheckpointIfLarge()) {
         Failed(*error);
@@ -215,9 +236,35 @@ void HistoryWriter::Handle(JobRequest& request) {
     *request.done = true;
 }
 
+void HistoryWriter::ReadCourse(bool file_missing) {
+    if (History* history = Opened(History::Create::Never)) {
+        History::CourseTexts states;
+        if (auto error = history->CourseStates(states)) {
+            Failed(*error);
+        } else {
+            course_states_ = states;
+            TellCourse(true, std::move(states));
+            return;
+        }
+    }
+    if (state_ != State::Damaged) {
+        // A history not made yet starts every course anew; one that cannot be read keeps none.
+        TellCourse(file_missing && state_ == State::Working);
+    }
+}
+
+void HistoryWriter::TellCourse(bool kept, History::CourseTexts states) {
+    if (course_told_) {
+        return;
+    }
+    course_told_ = true;
+    Tell([&](HistoryNews& news) { news.course = HistoryNews::Course{kept, std::move(states)}; });
+}
+
 void HistoryWriter::Run() {
     // A log a killed run left is folded into the file before anything else is read.
-    Opened(History::Create::Never);
+    std::error_code ec;
+    ReadCourse(!std::filesystem::exists(path_, ec));
     std::unique_lock lock(mutex_);
     busy_ = false;
     idle_.notify_all();
@@ -232,14 +279,25 @@ void HistoryWriter::Run() {
                 if (!move_aside) {
                     state_ = State::Off;
                     unwritten_.clear();
+                    course_unwritten_ = {};
+                    TellCourse(false);
                 } else if (auto error = History::MoveAside(path_, moved)) {
                     error->fault = HistoryFault::Corrupt;  // the file stays as it is
                     state_ = State::Off;
                     unwritten_.clear();
+                    course_unwritten_ = {};
                     Tell([&](HistoryNews& news) { news.error = *error; });
+                    TellCourse(false);
                 } else {
                     state_ = State::Working;
                     reported_ = false;
+                    // The courses known go on in the new file; unknown ones start anew.
+                    for (std::size_t i = 0; i < course_states_.size(); ++i) {
+                        if (!course_unwritten_[i]) {
+                            course_unwritten_[i] = course_states_[i];
+                        }
+                    }
+                    TellCourse(true, course_states_);
                     WriteWaiting();
                 }
             }
@@ -257,6 +315,13 @@ void HistoryWriter::Run() {
                 Handle(*progress);
             } else if (auto* letters = std::get_if<LettersRequest>(&item)) {
                 Handle(*letters);
+            } else if (auto* course = std::get_if<CourseRequest>(&item)) {
+                if (state_ != State::Off) {
+                    const std::size_t i = course->language == Language::Russian ? 0 : 1;
+                    course_states_[i] = course->state;
+                    course_unwritten_[i] = std::move(course->state);
+                    WriteWaiting();
+                }
             } else if (std::holds_alternative<FlushRequest>(item)) {
                 WriteWaiting();
                 Fold();

@@ -12,6 +12,10 @@
 // answers the question whether to move it aside; the lines wait meanwhile and go into the new
 // file. A file the program must not touch (another application's, a newer version's) turns the
 // history off for the run. The file is made only when the first line is written.
+//
+// The course's states are read once, at opening (after the damaged file's question, when there
+// is one), and told as news; a state handed over to be kept waits like a line when it cannot be
+// written, the newest one per language. A damaged file moved aside leaves them to the new file.
 
 #include <condition_variable>
 #include <deque>
@@ -46,7 +50,15 @@ struct HistoryNews {
     };
     std::optional<Letters> letters;
 
-    bool Empty() const { return !error && !damaged && !progress && !letters; }
+    // The course's states, told once a run. `kept` false: they could not be read, and the
+    // course's progress is not kept this run.
+    struct Course {
+        bool kept = false;
+        History::CourseTexts states;
+    };
+    std::optional<Course> course;
+
+    bool Empty() const { return !error && !damaged && !progress && !letters && !course; }
 };
 
 class HistoryWriter {
@@ -63,6 +75,8 @@ class HistoryWriter {
     std::uint64_t AskProgress(Language language, std::string today);
     // Asks for the hard letters' counts; the answer comes as news with the number given.
     std::uint64_t AskLetters(Language language, const CharClass& letters);
+    // Hands the course's state of `language` over to be kept.
+    void KeepCourse(Language language, std::string state);
     // Writes what waits and folds the log into the file, as at the end, and goes on.
     void Flush();
     // The caller's answer to the damaged file's question: move it aside and start a new file
@@ -92,13 +106,18 @@ class HistoryWriter {
         Language language;
         CharClass letters;
     };
+    struct CourseRequest {
+        Language language;
+        std::string state;
+    };
     struct FlushRequest {};
     struct JobRequest {
         std::function<std::optional<HistoryError>(History&)> job;
         std::optional<HistoryError>* result;
         bool* done;
     };
-    using Item = std::variant<LineTally, ProgressRequest, LettersRequest, FlushRequest, JobRequest>;
+    using Item = std::variant<LineTally, ProgressRequest, LettersRequest, CourseRequest,
+                              FlushRequest, JobRequest>;
 
     void Run();
     // The following run on the writer's thread without the lock.
@@ -108,6 +127,10 @@ class HistoryWriter {
     void Handle(ProgressRequest& request);
     void Handle(LettersRequest& request);
     void Handle(JobRequest& request);
+    // Reads the course's states at opening and tells them, unless the damaged file's question
+    // waits; then TellCourse follows the answer.
+    void ReadCourse(bool file_missing);
+    void TellCourse(bool kept, History::CourseTexts states = {});
     // Tells a failure: a damaged file is asked about, others are reported once.
     void Failed(const HistoryError& error);
     void Tell(const std::function<void(HistoryNews&)>& add);
@@ -117,6 +140,9 @@ class HistoryWriter {
     // The writer's thread alone.
     std::unique_ptr<History> history_;
     std::deque<LineTally> unwritten_;
+    History::CourseTexts course_unwritten_;
+    History::CourseTexts course_states_;  // the newest known, to go into a new file
+    bool course_told_ = false;
     bool reported_ = false;  // a failure was told since the last good write
 
     std::mutex mutex_;

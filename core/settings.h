@@ -32,11 +32,8 @@ inline constexpr Setting<bool> kSound{"Options", "Sound", true};
 inline constexpr Setting<bool> kComma{"Options", "Comma", false};
 inline constexpr Setting<std::int32_t> kCommaPercents{"Options", "CommaPercents", 30};
 
-// The program's own section, beside the two above: the keyboard on screen and the state of the
-// course per language (core/course.h writes and reads its text).
+// The program's own section, beside the two above: the keyboard on screen.
 inline constexpr Setting<bool> kKeyboard{"Kalvexo", "Keyboard", false};
-inline constexpr Setting<const char*> kCourseRus{"Kalvexo", "CourseRus", ""};
-inline constexpr Setting<const char*> kCourseEng{"Kalvexo", "CourseEng", ""};
 
 }  // namespace settings
 

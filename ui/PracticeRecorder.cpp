@@ -43,7 +43,12 @@ void PracticeRecorder::SetFile(const QString& path) {
     progress_shown_ = nullptr;
     error_box_.reset();
     damaged_box_.reset();
+    path_ = path;
+    course_known_ = false;
+    course_kept_ = false;
+    courses_ = {};
     if (path.isEmpty()) {
+        CourseStatesKnown(false, {});
         return;
     }
     writer_ = std::make_unique<HistoryWriter>(QFile::encodeName(path).toStdString(), [this] {
@@ -143,6 +148,36 @@ void PracticeRecorder::AskProgress(Language language,
         writer_->AskProgress(language, LocalDay(static_cast<std::int64_t>(std::time(nullptr))));
 }
 
+void PracticeRecorder::KeepCourse(Language language, const CourseState& state) {
+    courses_[language == Language::Russian ? 0 : 1] = state;
+    if (CourseKept()) {
+        writer_->KeepCourse(language, EncodeCourseState(state));
+    }
+}
+
+void PracticeRecorder::CourseStatesKnown(bool kept, const History::CourseTexts& states) {
+    if (course_known_) {
+        return;
+    }
+    for (Language language : {Language::Russian, Language::English}) {
+        const std::size_t i = language == Language::Russian ? 0 : 1;
+        // A state this version cannot read starts the course anew.
+        courses_[i] = states[i] ? DecodeCourseState(*states[i], language) : std::nullopt;
+    }
+    course_known_ = true;
+    course_kept_ = kept;
+    if (course_known_call_) {
+        // Not from inside whatever took the news (a wait for the hard letters, a box).
+        QTimer::singleShot(0, window_, course_known_call_);
+    }
+}
+
+void PracticeRecorder::DropWriter() {
+    writer_.reset();
+    // The course may have waited for a history that is gone now.
+    CourseStatesKnown(false, {});
+}
+
 void PracticeRecorder::TakeNews() {
     if (writer_) {
         Apply(writer_->TakeNews());
@@ -162,6 +197,9 @@ void PracticeRecorder::Apply(HistoryNews news) {
     if (news.progress && news.progress->request == progress_request_ && progress_shown_) {
         const auto shown = std::exchange(progress_shown_, nullptr);
         shown(news.progress->available ? &news.progress->data : nullptr);
+    }
+    if (news.course) {
+        CourseStatesKnown(news.course->kept, news.course->states);
     }
     if (news.damaged && !damaged_box_) {
         damaged_box_ = std::move(news.damaged);
@@ -192,14 +230,14 @@ void PracticeRecorder::ShowBoxes() {
         if (writer_) {
             writer_->AnswerDamaged(agree);
             if (!agree) {
-                writer_.reset();  // the user has been told; no history this run
+                DropWriter();  // the user has been told; no history this run
             }
         }
     }
     if (error_box_) {
         const HistoryError error = *std::exchange(error_box_, std::nullopt);
         if (!KeepsLinesAfter(error.fault)) {
-            writer_.reset();
+            DropWriter();
         }
         ShowErrorBox(BoxTextOf(HistoryErrorBox(error)), window_);
     }

@@ -5,6 +5,10 @@
 // reports (failures, a damaged file's question, query answers) comes back through the window's
 // event queue, and a box waits until no modal window is open. The window's thread never waits
 // for the file, except up to kLettersWaitMs for the first hard-letters line.
+//
+// It also keeps the course's states as this run knows them: read by the writer at opening, then
+// changed by the window and handed back to the writer. Without a history, or with one whose
+// states cannot be read, the course runs from these alone and its progress is not kept.
 
 #include <QPointer>
 #include <QString>
@@ -15,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/course.h"
 #include "core/history.h"
 #include "core/historywriter.h"
 #include "core/keystroke.h"
@@ -31,6 +36,8 @@ class PracticeRecorder {
     // Names the history file and opens it on the writer's thread; an empty path means no
     // history this run. A file already open is let go.
     void SetFile(const QString& path);
+    // The history file's name, empty without one.
+    const QString& Path() const { return path_; }
     // False once the history is off for the run.
     bool Available() const { return writer_ != nullptr; }
     // The writer of the history; null without one.
@@ -59,6 +66,19 @@ class PracticeRecorder {
     void AskProgress(Language language, std::function<void(const ProgressData*)> shown);
     void ForgetProgress() { progress_shown_ = nullptr; }
 
+    // Whether the course's stored states are known yet; `known` is called (on the window's
+    // thread) when they become so.
+    bool CourseKnown() const { return course_known_; }
+    void OnCourseKnown(std::function<void()> known) { course_known_call_ = std::move(known); }
+    // Whether the course's changes go into the history file.
+    bool CourseKept() const { return course_kept_ && writer_; }
+    // The course of `language` as last kept, or nothing when it never ran.
+    const std::optional<CourseState>& StoredCourse(Language language) const {
+        return courses_[language == Language::Russian ? 0 : 1];
+    }
+    // Keeps the course of `language`: for this run, and in the file when it is kept.
+    void KeepCourse(Language language, const CourseState& state);
+
     // Takes what the writer has to tell; called through the window's event queue.
     void TakeNews();
 
@@ -66,8 +86,12 @@ class PracticeRecorder {
     void Write(LineTally::End ending);
     void Apply(HistoryNews news);
     void ShowBoxes();
+    // The course's states are known from now on; `kept` tells whether they go into the file.
+    void CourseStatesKnown(bool kept, const History::CourseTexts& states);
+    void DropWriter();
 
     QWidget* window_;
+    QString path_;
     std::unique_ptr<HistoryWriter> writer_;
     LineTally line_;
     // Letter counts of one language, read when first needed and kept up to date.
@@ -82,4 +106,9 @@ class PracticeRecorder {
     std::optional<HistoryError> error_box_;
     std::optional<HistoryError> damaged_box_;
     bool boxes_planned_ = false;
+    // The course's states of both languages, Russian first.
+    std::array<std::optional<CourseState>, 2> courses_;
+    bool course_known_ = false;
+    bool course_kept_ = false;
+    std::function<void()> course_known_call_;
 };

@@ -43,7 +43,6 @@
 #include "platform/text.h"
 #include "platform/textfiledialog.h"
 #include "ui/AboutUnit.h"
-#include "ui/CourseStorage.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
 #include "ui/OwnTextFeed.h"
@@ -300,9 +299,16 @@ void TForm1::ReadUserSection() {
 }
 
 void TForm1::LocateHistory() {
-    // The course's state is kept with what the program keeps of the practice; CourseStorage
-    // chooses where.
-    course_store_ = OpenCourseStore(app_dir_);
+    // A course chosen before its stored state was read goes on once it is.
+    history_.OnCourseKnown([this] {
+        RunCommand(
+            [this] {
+                if (course_waiting_ && state_.ExerciseCode == kCodeCourse) {
+                    StartCourse();
+                }
+            },
+            this);
+    });
     history_.SetFile(QFileInfo(SettingsPathIn(app_dir_)).absolutePath() + QLatin1Char('/') +
                      QString::fromLatin1(History::kFileName));
 }
@@ -336,9 +342,6 @@ bool TForm1::FormClose() {
             WriteOwnTextPlaces(file, own_places_);
         },
         this);
-    if (written) {
-        SaveCourse();
-    }
     return written;
 }
 
@@ -354,7 +357,7 @@ void TForm1::mnuProgressClick() {
     std::optional<CourseSection> course;
     if (course_loaded_ && course_language_ == language) {
         course.emplace(CourseSection{course_, {}, {}});
-    } else if (auto stored = course_store_ ? course_store_->Load(language) : std::nullopt) {
+    } else if (const auto& stored = history_.StoredCourse(language)) {
         course.emplace(CourseSection{*stored, {}, {}});
     }
     if (course) {
@@ -1126,29 +1129,36 @@ void TForm1::mnuCourseClick() {
 }
 
 void TForm1::StartCourse() {
+    state_.ExerciseCode = kCodeCourse;
+    if (!history_.CourseKnown()) {
+        // The stored course is being read on the history's thread: keys wait for its first line.
+        course_waiting_ = true;
+        state_.CurrentLine.clear();
+        state_.CursorPos = 0;
+        ShowLine();
+        RefreshCourse();
+        return;
+    }
+    course_waiting_ = false;
     const Language language = CurrentLanguage();
     // The first course of all turns the keyboard on; the user may turn it off again.
-    const bool first = course_store_ && !course_store_->Load(Language::Russian) &&
-                       !course_store_->Load(Language::English) && !course_loaded_;
+    const bool first = !history_.StoredCourse(Language::Russian) &&
+                       !history_.StoredCourse(Language::English) && !course_loaded_;
     LoadCourse(language);
-    state_.ExerciseCode = kCodeCourse;
     if (first && !keyboard_on_) {
         SetKeyboard(true);
     }
     ReadCourseWords();
     MakeCourseLine();
     ResetStatistics();
+    SayOnceIfCourseNotKept();
 }
 
 void TForm1::LoadCourse(Language language) {
     if (course_loaded_ && course_language_ == language) {
         return;
     }
-    SaveCourse();
-    std::optional<CourseState> stored;
-    if (course_store_) {
-        stored = course_store_->Load(language);
-    }
+    const auto& stored = history_.StoredCourse(language);
     course_ = stored ? *stored : NewCourse(Today());
     course_language_ = language;
     course_loaded_ = true;
@@ -1156,23 +1166,25 @@ void TForm1::LoadCourse(Language language) {
 }
 
 void TForm1::SaveCourse() {
-    if (!course_loaded_ || !course_store_) {
+    if (course_loaded_) {
+        history_.KeepCourse(course_language_, course_);
+        SayOnceIfCourseNotKept();
+    }
+}
+
+void TForm1::SayOnceIfCourseNotKept() {
+    if (history_.CourseKept() || course_unkept_told_) {
         return;
     }
-    try {
-        course_store_->Save(course_language_, course_);
-    } catch (const IoError& error) {
-        // Said once; the course goes on from its state in memory.
-        auto memory = std::make_unique<MemoryCourseStore>();
-        memory->Save(course_language_, course_);
-        course_store_ = std::move(memory);
-        if (!course_store_failed_) {
-            course_store_failed_ = true;
-            ShowErrorBox(
-                IoErrorText(error) + QStringLiteral("\nХод курса в этом сеансе не будет сохранён."),
-                this);
-        }
-    }
+    course_unkept_told_ = true;
+    const QString file = history_.Path();
+    ShowErrorBox(file.isEmpty()
+                     ? QStringLiteral("История не ведётся, поэтому ход курса в этом сеансе не "
+                                      "будет сохранён.")
+                     : QStringLiteral("Файл истории\n") + file +
+                           QStringLiteral("\nнедоступен, поэтому ход курса в этом сеансе не "
+                                          "будет сохранён."),
+                 this);
 }
 
 void TForm1::MakeCourseLine() {
@@ -1205,8 +1217,9 @@ void TForm1::FinishCourseLine() {
         static_cast<std::uint32_t>(Edit1->text().size()), course_errors_,
         static_cast<std::uint32_t>(course_clock_.isValid() ? course_clock_.elapsed() : 0)};
     course_just_opened_ = RecordCourseLine(course_, course_language_, line, Today());
+    // Kept line by line, so that a run cut short loses nothing of the way to the next letter.
+    SaveCourse();
     if (course_just_opened_) {
-        SaveCourse();
         ReadCourseWords();
     }
     RefreshCourse();

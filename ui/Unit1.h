@@ -203,6 +203,7 @@ class TForm1 : public QMainWindow {
     void CourseKeystroke(Keystroke result);
     void FinishCourseLine();
     void SaveCourse();
+    void SayOnceIfCourseNotKept();
     // Reads the words of the base that fit the stage, on a worker; the lines are letter groups
     // until they are there.
     void ReadCourseWords();
@@ -234,12 +235,12 @@ class TForm1 : public QMainWindow {
     bool keyboard_stored_ = false;    // as read from the settings, written back only when changed
     std::uint8_t pressed_evdev_ = 0;  // the key of the event being handled; 0 for none
 
-    std::unique_ptr<CourseStore> course_store_;
     bool course_loaded_ = false;  // the course ran this run: its state is kept at the end
     Language course_language_ = Language::Russian;
     CourseState course_;
     bool course_just_opened_ = false;
-    bool course_store_failed_ = false;
+    bool course_waiting_ = false;      // chosen, its stored state not read yet
+    bool course_unkept_told_ = false;  // the user knows its progress is not kept this run
     std::optional<std::size_t> course_newest_key_;
     // The words and the stage they were read for.
     std::vector<std::string> course_words_;

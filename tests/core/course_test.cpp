@@ -374,12 +374,4 @@ TEST(OpenedByDay, GroupsTheStepsByTheDayTheyOpened) {
               "l a e i r u g h t n o c m w y p v b x q z" + W(" заглавные точка и запятая"));
 }
 
-TEST(MemoryCourseStore, KeepsEachLanguageApart) {
-    MemoryCourseStore store;
-    EXPECT_EQ(store.Load(Russian), std::nullopt);
-    store.Save(English, StateWith(9));
-    EXPECT_EQ(store.Load(Russian), std::nullopt);
-    EXPECT_EQ(store.Load(English), StateWith(9));
-}
-
 }  // namespace

@@ -520,6 +520,47 @@ TEST(HistoryFile, SecondVersionIsMigratedWithEveryLine) {
               0);
 }
 
+// The course's state of each language is kept beside the lines, replaced by the newest, and
+// comes back after a reopening; a file of version 3 gains the course and keeps its lines.
+TEST(HistoryFile, CourseStatesAreKeptPerLanguageAndOldFilesGainThem) {
+    TempDir dir;
+    const std::string path = dir.File(History::kFileName);
+    {
+        auto opened = History::Open(path);
+        ASSERT_TRUE(opened.history);
+        History& h = *opened.history;
+        History::CourseTexts states;
+        ASSERT_FALSE(h.CourseStates(states));
+        EXPECT_FALSE(states[0] || states[1]);
+        ASSERT_FALSE(
+            h.Record(Sample(Language::English, kNoon, 'a', 5, 0, LineTally::End::Finished)));
+        ASSERT_FALSE(h.KeepCourse(Language::English, "first"));
+        ASSERT_FALSE(h.KeepCourse(Language::English, "second"));
+        ASSERT_FALSE(h.KeepCourse(Language::Russian, W("курс")));
+    }
+    {
+        auto opened = History::Open(path);
+        ASSERT_TRUE(opened.history);
+        History::CourseTexts states;
+        ASSERT_FALSE(opened.history->CourseStates(states));
+        EXPECT_EQ(states[0], W("курс"));
+        EXPECT_EQ(states[1], "second");
+    }
+    // The same file as version 3 wrote it: no course table.
+    Sql(path, "DROP TABLE course; PRAGMA user_version=3;");
+    {
+        auto opened = History::Open(path);
+        ASSERT_TRUE(opened.history) << opened.error->reason;
+        History::CourseTexts states;
+        ASSERT_FALSE(opened.history->CourseStates(states));
+        EXPECT_FALSE(states[0] || states[1]);
+        ASSERT_FALSE(opened.history->KeepCourse(Language::Russian, "again"));
+    }
+    EXPECT_EQ(Number(path, "PRAGMA user_version;"), History::kSchemaVersion);
+    EXPECT_EQ(Number(path, "SELECT COUNT(*) FROM lines;"), 1);
+    EXPECT_EQ(Number(path, "SELECT COUNT(*) FROM course;"), 1);
+}
+
 // However long the history, a line rewrites a few pages of the file.
 TEST(HistoryFile, ALineRewritesAFewPagesWhateverTheHistorysLength) {
     TempDir dir;
@@ -1165,4 +1206,82 @@ TEST(HistoryWriterTest, AForeignFileTurnsTheHistoryOffAndStaysUntouched) {
         EXPECT_FALSE(news.progress->available);
     }
     EXPECT_TRUE(testsupport::ReadAll(path) == before) << "the foreign file was changed";
+}
+
+// The course's states are told once, at opening: empty and kept for a history not made yet,
+// as stored for one that is, not kept for a file the program may not touch. Handed over, a
+// state makes the file and outlives the writer.
+TEST(HistoryWriterTest, CourseStatesAreToldAtOpeningAndKept) {
+    TempDir dir;
+    const std::string path = dir.File(History::kFileName);
+    {
+        Writer w(path);
+        const HistoryNews news = w.Settled();
+        ASSERT_TRUE(news.course);
+        EXPECT_TRUE(news.course->kept);
+        EXPECT_FALSE(news.course->states[0] || news.course->states[1]);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        w.writer.KeepCourse(Language::English, "one");
+        w.writer.KeepCourse(Language::English, "two");
+        EXPECT_FALSE(w.Settled().course) << "told twice";
+    }
+    {
+        Writer w(path);
+        const HistoryNews news = w.Settled();
+        ASSERT_TRUE(news.course);
+        EXPECT_TRUE(news.course->kept);
+        EXPECT_FALSE(news.course->states[0]);
+        EXPECT_EQ(news.course->states[1], "two");
+    }
+    TempDir other;
+    const std::string foreign = other.File(History::kFileName);
+    Sql(foreign, "CREATE TABLE contacts(name TEXT);");
+    Writer w(foreign);
+    const HistoryNews news = w.Settled();
+    ASSERT_TRUE(news.course);
+    EXPECT_FALSE(news.course->kept);
+}
+
+// A file damaged at opening: the states are told after the question, kept only when the file
+// was moved aside. Damage met later: the states known go on in the new file.
+TEST(HistoryWriterTest, CourseStatesFollowTheDamagedFilesQuestion) {
+    for (bool agree : {true, false}) {
+        TempDir dir;
+        const std::string path = dir.File(History::kFileName);
+        {
+            auto opened = History::Open(path);
+            ASSERT_TRUE(opened.history);
+            ASSERT_FALSE(opened.history->KeepCourse(Language::Russian, "lost"));
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << testsupport::Repeat("not a database at all. ", 200);
+        Writer w(path);
+        HistoryNews news = w.Settled();
+        ASSERT_TRUE(news.damaged);
+        EXPECT_FALSE(news.course) << "told before the question was answered";
+        w.writer.AnswerDamaged(agree);
+        news = w.Settled();
+        ASSERT_TRUE(news.course);
+        EXPECT_EQ(news.course->kept, agree);
+        EXPECT_FALSE(news.course->states[0] || news.course->states[1]);
+    }
+    TempDir dir;
+    const std::string path = dir.File(History::kFileName);
+    Writer w(path);
+    w.writer.KeepCourse(Language::Russian, "russian");
+    w.writer.KeepCourse(Language::English, "english");
+    ASSERT_FALSE(w.Settled().error);
+    Sql(path, "DROP TABLE days;");
+    w.writer.Write(Sample(Language::English, kNoon, 'b', 5, 0, LineTally::End::Finished));
+    ASSERT_TRUE(w.Settled().damaged);
+    w.writer.KeepCourse(Language::English, "newer");
+    w.writer.AnswerDamaged(true);
+    EXPECT_FALSE(w.Settled().error);
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged-1"));
+    EXPECT_EQ(Number(path,
+                     "SELECT COUNT(*) FROM course WHERE"
+                     " (language = 0 AND state = 'russian') OR"
+                     " (language = 1 AND state = 'newer');"),
+              2)
+        << "the course's states did not go into the new file";
 }

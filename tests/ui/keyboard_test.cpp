@@ -12,6 +12,7 @@
 
 #include "core/course.h"
 #include "core/cp1251.h"
+#include "core/history.h"
 #include "core/keyboardmap.h"
 #include "platform/keyboardview.h"
 #include "platform/text.h"
@@ -72,6 +73,16 @@ class KeyboardTest : public uitest::MainWindowCase {
             }
             form_->FormKeyPress(static_cast<std::uint8_t>(text[i]));
         }
+    }
+
+    // The course's stored state is read on the history's thread: its first line follows.
+    void WaitForCourseLine() {
+        QVERIFY(QTest::qWaitFor([this] { return !form_->State().CurrentLine.empty(); }));
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeCourse));
+    }
+    void ChooseCourse() {
+        form_->mnuCourse->trigger();
+        WaitForCourseLine();
     }
 
   private slots:
@@ -278,7 +289,7 @@ class KeyboardTest : public uitest::MainWindowCase {
             QVERIFY(label->height() >= label->fontMetrics().height());
         }
         // The course's longest status fits its two lines.
-        form_->mnuCourse->trigger();
+        ChooseCourse();
         const QLabel* status = form_->CourseLabel;
         QVERIFY(!status->text().isEmpty());
         QVERIFY(status->heightForWidth(status->width()) <= status->height());
@@ -310,7 +321,7 @@ class KeyboardTest : public uitest::MainWindowCase {
     // ---- The course ----
 
     void courseStartsWithTheHomeKeysAndTurnsTheKeyboardOn() {
-        form_->mnuCourse->trigger();
+        ChooseCourse();
         QVERIFY(form_->KeyboardOn());
         QCOMPARE(int(form_->State().ExerciseCode), int(kCodeCourse));
         QCOMPARE(form_->Course().open, kCourseFirstOpen);
@@ -340,7 +351,7 @@ class KeyboardTest : public uitest::MainWindowCase {
     }
 
     void courseOpensTheNextLetterAfterThreeGoodLinesAndKeepsIt() {
-        form_->mnuCourse->trigger();
+        ChooseCourse();
         form_->show();
         for (int line = 0; line < 3; ++line) {
             QVERIFY(!form_->State().CurrentLine.empty());
@@ -372,6 +383,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         form_->close();
         Destroy();
         Make();
+        WaitForCourseLine();
         QCOMPARE(int(form_->State().ExerciseCode), int(kCodeCourse));
         QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
         QCOMPARE(form_->Course().recent.size(), std::size_t{1});
@@ -381,6 +393,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         Destroy();
         uitest::WriteFile(app_ + "Kalvexo.ini", "[User]\r\nRus=0\r\nCodeProcess=11\r\n");
         Make();
+        WaitForCourseLine();
         QCOMPARE(int(form_->State().ExerciseCode), int(kCodeCourse));
         QCOMPARE(form_->Course(), NewCourse(form_->Course().opened.front()));
         QVERIFY(form_->KeyboardOn());
@@ -388,6 +401,40 @@ class KeyboardTest : public uitest::MainWindowCase {
         for (char c : form_->State().CurrentLine) {
             QVERIFY(c == ' ' || open.find(c) != std::string::npos);
         }
+    }
+
+    // A course kept at the capitals stage: the Shifts and the capitals open, the full stop and
+    // the comma still locked; capitals come up in its lines.
+    void capitalsStageOpensTheShifts() {
+        Destroy();
+        CourseState state = NewCourse(20261201);
+        state.open = static_cast<int>(CourseLetters(Language::Russian).size()) + 1;
+        state.opened.assign(static_cast<std::size_t>(state.open), 20261201);
+        {
+            auto opened = History::Open(
+                QFile::encodeName(app_ + QString::fromLatin1(History::kFileName)).toStdString());
+            QVERIFY(opened.history);
+            QVERIFY(!opened.history->KeepCourse(Language::Russian, EncodeCourseState(state)));
+        }
+        Make();
+        ChooseCourse();
+        QCOMPARE(form_->Course(), state);
+        QVERIFY(!form_->KeyboardOn());  // turned on by the first course only
+        form_->mnuKeyboard->trigger();
+        KeyboardView* board = form_->Keyboard1;
+        QVERIFY(!board->Greyed(*BoardKeyIndex(42)));
+        QVERIFY(!board->Greyed(*BoardKeyIndex(54)));
+        QVERIFY(!board->Greyed(ChordFor(KeyboardLayout::Russian, Code("ё"))->key));
+        QVERIFY(board->Greyed(ChordFor(KeyboardLayout::Russian, '.')->key));
+        QVERIFY2(form_->CourseLabel->text().contains(QStringLiteral("заглавные")),
+                 qPrintable(form_->CourseLabel->text()));
+        bool capital = false;
+        for (int line = 0; line < 20 && !capital; ++line) {
+            const QString text = ToQ(form_->State().CurrentLine);
+            capital = text != text.toLower();
+            TypeCourseLine();
+        }
+        QVERIFY(capital);
     }
 
     // Enough words of the open letters: the lines are words of the base.
@@ -402,7 +449,7 @@ class KeyboardTest : public uitest::MainWindowCase {
               << "hello";  // closed letters: never shown
         WriteBase("BaseEng.dat", words);
         form_->mnuLangEng->trigger();
-        form_->mnuCourse->trigger();
+        ChooseCourse();
         QTRY_VERIFY(!form_->CourseWordsReading());
         QVERIFY(form_->CourseWordList().size() >= kCourseMinWords);
         // The next line is made of them.
@@ -419,7 +466,7 @@ class KeyboardTest : public uitest::MainWindowCase {
     void courseGoesOnWhenTheBaseFails() {
         QDir().mkpath(app_ + "Ex/BaseRus.dat");  // a folder where the base should be
         uitest::BoxAnswerer boxes;
-        form_->mnuCourse->trigger();
+        ChooseCourse();
         QTRY_VERIFY(!form_->CourseWordsReading());
         QTRY_COMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts.front().contains("BaseRus.dat"), qPrintable(boxes.texts.front()));
@@ -427,20 +474,43 @@ class KeyboardTest : public uitest::MainWindowCase {
         QVERIFY(!form_->State().CurrentLine.empty());
     }
 
-    // The state cannot be written: said once, and the course goes on in memory.
+    // Without a usable history the course runs from memory and says once, naming the file,
+    // that its progress is not kept.
     void courseSaysOnceWhenItsStateCannotBeKept() {
         Destroy();
-        // A folder where the settings file should be: nothing can be written there.
-        QDir().mkpath(app_ + "Kalvexo.ini");
-        Make();
+        // A folder where the history file should be: it can be neither read nor written.
+        QDir().mkpath(app_ + "Kalvexo.sqlite");
         uitest::BoxAnswerer boxes;
-        form_->mnuCourse->trigger();
+        Make();
+        ChooseCourse();
         for (int line = 0; line < 6; ++line) {
             TypeCourseLine();
         }
         QCOMPARE(form_->Course().open, kCourseFirstOpen + 2);
-        QTRY_VERIFY(!boxes.texts.isEmpty());
-        QCOMPARE(boxes.texts.filter(QStringLiteral("Ход курса")).size(), 1);
+        const QStringList course = boxes.texts.filter(QStringLiteral("ход курса"));
+        QCOMPARE(course.size(), 1);
+        QVERIFY2(course.front().contains(app_ + "Kalvexo.sqlite"), qPrintable(course.front()));
+        // Chosen again in the other language: not said twice.
+        form_->mnuLangEng->trigger();
+        ChooseCourse();
+        TypeCourseLine();
+        QCOMPARE(boxes.texts.filter(QStringLiteral("ход курса")).size(), 1);
+    }
+
+    // The course's state goes into the history file as each line ends: a run that ends
+    // without writing its settings loses none of it, the line after the new letter included.
+    void courseIsKeptInTheHistoryFile() {
+        ChooseCourse();
+        for (int line = 0; line < 4; ++line) {
+            TypeCourseLine();
+        }
+        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
+        Destroy();  // not closed: no settings written
+        QVERIFY(!uitest::ReadFile(app_ + "Kalvexo.ini").contains("Course"));
+        Make();
+        ChooseCourse();
+        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
+        QCOMPARE(form_->Course().recent.size(), std::size_t{1});
     }
 
     // The progress window shows the course: its letters by day, the target to change, a new
@@ -451,7 +521,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         form_->mnuProgress->trigger();
         QVERIFY(!g_course_given);  // never ran: nothing of it to show
 
-        form_->mnuCourse->trigger();
+        ChooseCourse();
         QString letters;
         g_in_progress_window = [&letters](TSuccessForm& window) {
             letters = window.CourseLetters->text();
@@ -464,7 +534,6 @@ class KeyboardTest : public uitest::MainWindowCase {
         QVERIFY2(letters.endsWith(QStringLiteral(": а о в л")), qPrintable(letters));
         QCOMPARE(form_->Course().target, 150);
         QVERIFY(form_->CourseLabel->text().contains(QStringLiteral("не медленнее 150 зн./мин")));
-        QVERIFY(uitest::ReadFile(app_ + "Kalvexo.ini").contains(";t150;"));
 
         // Open a letter, then start again after the question.
         for (int line = 0; line < 3; ++line) {

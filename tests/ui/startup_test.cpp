@@ -105,7 +105,8 @@ class StartupTest : public uitest::MainWindowCase {
         searched.setPointSize(16);
         QCOMPARE(QFontInfo(drawn).family(), QFontInfo(searched).family());
         QCOMPARE(drawn.pointSize(), 16);
-        QVERIFY(!form_->Edit1->text().isEmpty());
+        // The course's first line follows its stored state from the history's thread.
+        QTRY_VERIFY(!form_->Edit1->text().isEmpty());
         if (code < 5) {
             QVERIFY(form_->State().ActiveCharClass ==
                     CharClassFor(code, russian ? Language::Russian : Language::English));
