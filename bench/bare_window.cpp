@@ -2,6 +2,9 @@
 // window (a menu bar, a disabled one-line edit in a 16 pt monospace font holding a 78-character
 // line, four labels under it, a 1016x88 client area) with none of the program's own work behind
 // it. Timing and memory are measured from outside by bench/firstpaint.
+//
+// `bare_window --extra-height N` makes the client area N pixels higher (empty below the labels):
+// the stock window as high as Kalvexo's with the keyboard on screen.
 
 #include <QApplication>
 #include <QFont>
@@ -13,12 +16,16 @@
 #include <QPalette>
 #include <QScreen>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "bench/bare_line.h"
 
 namespace {
 
 constexpr int kClientWidth = 1016;
-constexpr int kClientHeight = 88;
+constexpr int kBaseClientHeight = 88;
 
 void AddMenu(QMenuBar* bar, const QString& title, std::initializer_list<const char*> items) {
     QMenu* menu = bar->addMenu(title);
@@ -31,6 +38,11 @@ void AddMenu(QMenuBar* bar, const QString& title, std::initializer_list<const ch
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    int extra_height = 0;
+    if (argc == 3 && std::strcmp(argv[1], "--extra-height") == 0) {
+        extra_height = std::max(0, std::atoi(argv[2]));
+    }
+    const int client_height = kBaseClientHeight + extra_height;
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("BareWindow"));
@@ -44,7 +56,7 @@ int main(int argc, char** argv) {
     AddMenu(bar, QStringLiteral("&Помощь"), {"Помощь...", "О программе..."});
 
     auto* client = new QWidget(&window);
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setFixedSize(kClientWidth, client_height);
     window.setCentralWidget(client);
 
     QLineEdit* line = MakeBareLine(client, kClientWidth);
@@ -59,7 +71,7 @@ int main(int argc, char** argv) {
         label->adjustSize();
     }
 
-    window.setFixedSize(kClientWidth, bar->sizeHint().height() + kClientHeight);
+    window.setFixedSize(kClientWidth, bar->sizeHint().height() + client_height);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     window.move(screen.center() - window.rect().center());
     window.show();

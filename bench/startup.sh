@@ -82,11 +82,12 @@ export XDG_RUNTIME_DIR="$work/runtime"
 echo "Xvfb on $DISPLAY (1024x768x24)"
 
 # --- Runs ------------------------------------------------------------------------------------
-# measure NAME TITLE EXE [STRIP]: one run; appends "ms kb" to $work/NAME and keeps the window's
+# measure NAME TITLE EXE [STRIP [ARGS...]]: one run; appends "ms kb" to $work/NAME and keeps the window's
 # height in $work/NAME.height.
 measure() {
     local name="$1" title="$2" exe="$3" strip="${4:-$LINE_STRIP}" line
-    if ! line="$("$firstpaint" -t "$title" -s "$strip" -H "$HOLD_MS" -- "$exe" \
+    shift $(($# < 4 ? $# : 4))
+    if ! line="$("$firstpaint" -t "$title" -s "$strip" -H "$HOLD_MS" -- "$exe" "$@" \
         2>>"$work/$name.err")"; then
         cat "$work/$name.err" >&2
         die "measuring $name failed"
@@ -164,11 +165,19 @@ panel=$(($(cat "$work/on.height") - $(cat "$work/off.height")))
 on_strip="$((72 + panel)),$((43 + panel))"
 : >"$work/off"
 : >"$work/on"
+# The stock window as high as the program with the panel (its client area higher by the panel,
+# empty), beside the stock window as it is: what the larger window alone costs the toolkit.
+: >"$work/tall"
+: >"$work/bare"
 for ((i = 1; i <= RUNS; ++i)); do
     if ((i % 2)); then
         measure on "$REAL_TITLE" "$work/app-on/Kalvexo" "$on_strip"
         measure off "$REAL_TITLE" "$work/app-off/Kalvexo"
+        measure tall "$BARE_TITLE" "$bare_exe" "$on_strip" --extra-height "$panel"
+        measure bare "$BARE_TITLE" "$bare_exe"
     else
+        measure bare "$BARE_TITLE" "$bare_exe"
+        measure tall "$BARE_TITLE" "$bare_exe" "$on_strip" --extra-height "$panel"
         measure off "$REAL_TITLE" "$work/app-off/Kalvexo"
         measure on "$REAL_TITLE" "$work/app-on/Kalvexo" "$on_strip"
     fi
@@ -177,6 +186,8 @@ on_ms="$(median "$work/on" 1)"
 off_ms="$(median "$work/off" 1)"
 on_kb="$(median "$work/on" 2)"
 off_kb="$(median "$work/off" 2)"
+tall_ms="$(median "$work/tall" 1)"
+short_ms="$(median "$work/bare" 1)"
 echo
 awk -v nm="$on_ms" -v fm="$off_ms" -v nk="$on_kb" -v fk="$off_kb" -v t="$PANEL_TARGET" \
     -v runs="$RUNS" -v panel="$panel" 'BEGIN {
@@ -186,4 +197,10 @@ awk -v nm="$on_ms" -v fm="$off_ms" -v nk="$on_kb" -v fk="$off_kb" -v t="$PANEL_T
            nm, fm, tr, t, (tr <= t) ? "ok" : "MISSED"
     printf "  peak RSS (VmHWM)             %8.1f MB %7.1f MB %8.2fx   (no target)\n",
            nk / 1024, fk / 1024, mr
+}'
+awk -v nm="$on_ms" -v fm="$off_ms" -v tm="$tall_ms" -v sm="$short_ms" -v panel="$panel" 'BEGIN {
+    printf "The stock Qt window %d px higher, launch to first painted line:\n", panel
+    printf "  as high %.1f ms, as it is %.1f ms: %.2fx from the size alone\n", tm, sm, tm / sm
+    printf "  Kalvexo with the panel against the stock window as high: %.2fx", nm / tm
+    printf " (without it, against the stock window as it is: %.2fx)\n", fm / sm
 }'
