@@ -6,6 +6,7 @@ frame it), in a folder of its own with the keyboard on screen switched on, and s
     keyboard-russian.png   the small letters mid-line, just after a wrong key
     keyboard-english.png   the same in English
     course.png             the course at its first stage, mid-line
+    progress-course.png    "Мои успехи..." with the course's part, after its fifth letter opened
 
     scripts/screenshot_keyboard.py build/Kalvexo docs/screenshots
 
@@ -47,6 +48,24 @@ def mid_line(window, keys_for, wrong):
         time.sleep(0.05)
 
 
+def open_next_letter(window):
+    """Finishes the course line on show and types the next ones, fast and clean, until the
+    fifth letter opens."""
+    line = window.line()
+    e2e.press(e2e.keys_for(line[TYPED:]))
+    for _ in range(3):
+        line = window.wait_line("a course line", lambda text, old=line: text != old and
+                                "_" not in text and text.strip())
+        e2e.press(e2e.keys_for(line))
+    window.wait_line("the next course line", lambda text, old=line: text != old and "_" not in text)
+
+
+def window_named(title):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True, timeout=10)
+    return found.stdout.split()[0] if found.stdout.strip() else None
+
+
 def in_session(program_path, folder):
     e2e.require_atspi_for_python()
     started = []
@@ -78,6 +97,13 @@ def in_session(program_path, folder):
             mid_line(window, e2e.keys_for, None)
             time.sleep(0.4)
             shoot(window_id, os.path.join(folder, "course.png"))
+            open_next_letter(window)
+            program.choose_modal("Мои успехи...")
+            dialog_id = e2e.poll("the window Мои успехи", lambda: window_named("Мои успехи"), bool,
+                                 program.process)
+            time.sleep(0.8)  # the history's thread fills it in
+            shoot(dialog_id, os.path.join(folder, "progress-course.png"))
+            e2e.run_tool(["xdotool", "key", "Escape"])
         finally:
             program.close()
         return 0

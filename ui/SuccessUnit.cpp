@@ -11,6 +11,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -25,6 +26,13 @@ namespace {
 
 // Rates at and above this are drawn in the strongest colour.
 constexpr double kWorstRate = 0.2;
+// The chart's height, and the least it gives up to where the screen is low.
+constexpr int kChartHeight = 260;
+constexpr int kChartLeastHeight = 130;
+constexpr int kKeyboardLeastPercent = 60;
+// What a window manager adds around the window: the title bar and borders, and of it below.
+constexpr int kFrameAllowance = 40;
+constexpr int kFrameBelow = 6;
 
 QString TimeText(double seconds) {
     if (seconds < 60) {
@@ -156,12 +164,77 @@ void TSuccessForm::ShowProgress(const ProgressData* progress) {
     BuildTotals(*progress_);
     layout_->insertWidget(at++, TodayText);
     layout_->insertWidget(at++, AllTimeText);
-    // Grown to the contents, centred where it was.
+    // The layout would show the new parts only later, and the window is fitted to them now.
+    for (QWidget* part : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!part->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            part->show();
+        }
+    }
+    FitToScreen(screen() ? screen()->availableGeometry() : QRect());
+}
+
+void TSuccessForm::FitToScreen(const QRect& room) {
+    // Grown to the contents, centred where it was, and within the screen: where the screen is
+    // too low for everything at its size, the chart and then the keyboard give up height (down
+    // to their least sizes) rather than a part of the window lying off the screen.
     const QPoint centre = geometry().center();
-    adjustSize();
+    if (ChartView) {
+        ChartView->setMinimumHeight(kChartHeight);
+        ChartView->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    if (Keyboard) {
+        Keyboard->setFixedSize(Keyboard->sizeHint());
+    }
+    // The height the contents take at the window's width, wrapped texts included.
+    const auto needed = [this] {
+        layout_->activate();
+        const QSize hint = layout_->totalSizeHint();
+        return QSize(hint.width(), layout_->hasHeightForWidth()
+                                       ? layout_->totalHeightForWidth(hint.width())
+                                       : hint.height());
+    };
+    QSize size = needed();
+    if (room.isValid()) {
+        const int most = room.height() - kFrameAllowance;
+        if (size.height() > most && ChartView) {
+            const int height = std::max(kChartLeastHeight, kChartHeight - (size.height() - most));
+            ChartView->setMinimumHeight(height);
+            ChartView->setMaximumHeight(height);
+            size = needed();
+        }
+        if (size.height() > most && Keyboard) {
+            // The keys keep their shape: narrower as well.
+            const QSize hint = Keyboard->sizeHint();
+            const int height = std::max(hint.height() * kKeyboardLeastPercent / 100,
+                                        hint.height() - (size.height() - most));
+            Keyboard->setFixedSize(hint.width() * height / hint.height(), height);
+            size = needed();
+        }
+    }
+    resize(size);
     if (isVisible()) {
         move(centre - rect().center());
+        KeepOnScreen(room);
     }
+}
+
+void TSuccessForm::KeepOnScreen(const QRect& room) {
+    if (!room.isValid()) {
+        return;
+    }
+    QRect placed = geometry();
+    // The title bar above the window and the frame below it stay on the screen as well.
+    placed.moveTop(std::min(placed.top(), room.bottom() + 1 - placed.height() - kFrameBelow));
+    placed.moveTop(std::max(placed.top(), room.top() + kFrameAllowance - kFrameBelow));
+    placed.moveLeft(std::min(placed.left(), room.right() + 1 - placed.width()));
+    placed.moveLeft(std::max(placed.left(), room.left()));
+    move(placed.topLeft());
+}
+
+void TSuccessForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Filled before it was shown, it was placed over its parent: it may reach past the screen.
+    KeepOnScreen(screen() ? screen()->availableGeometry() : QRect());
 }
 
 void TSuccessForm::BuildChart(const ProgressData& progress) {
@@ -217,7 +290,7 @@ void TSuccessForm::BuildChart(const ProgressData& progress) {
     ChartView = new QChartView(chart, this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setMinimumSize(560, 260);
+    ChartView->setMinimumSize(560, kChartHeight);
 }
 
 void TSuccessForm::BuildKeyboard(const ProgressData& progress, Language language) {
@@ -236,15 +309,21 @@ void TSuccessForm::BuildTotals(const ProgressData& progress) {
 namespace {
 
 QString OpenedText(Language language, const CourseState& state) {
-    QStringList lines;
+    // One paragraph, wrapped: a long course takes a few lines, not one per day. The year is
+    // written with the first day and where it changes.
+    QStringList parts;
+    int year = 0;
     for (const auto& [day, steps] : OpenedByDay(language, state)) {
-        lines << QStringLiteral("%1.%2.%3: %4")
-                     .arg(day % 100, 2, 10, QLatin1Char('0'))
-                     .arg(day / 100 % 100, 2, 10, QLatin1Char('0'))
-                     .arg(day / 10000)
-                     .arg(ToQ(steps));
+        QString date = QStringLiteral("%1.%2")
+                           .arg(day % 100, 2, 10, QLatin1Char('0'))
+                           .arg(day / 100 % 100, 2, 10, QLatin1Char('0'));
+        if (day / 10000 != year) {
+            year = day / 10000;
+            date += QStringLiteral(".%1").arg(year);
+        }
+        parts << date + QStringLiteral(": ") + ToQ(steps);
     }
-    return lines.join(QLatin1Char('\n'));
+    return parts.join(QStringLiteral("; "));
 }
 
 }  // namespace
@@ -263,10 +342,14 @@ void TSuccessForm::BuildCourse(CourseSection& course, Language language) {
     CourseTarget->setSingleStep(10);
     CourseTarget->setSuffix(QStringLiteral(" зн./мин"));
     CourseTarget->setValue(course.state.target);
-    form->addRow(QStringLiteral("Скорость для новой буквы:"), CourseTarget);
     CourseRestart = new QPushButton(QStringLiteral("Начать курс заново..."), box);
     CourseRestart->setObjectName(QStringLiteral("CourseRestart"));
-    form->addRow(CourseRestart);
+    // The target and the new start share a row: the window stays low enough for small screens.
+    auto* target_row = new QHBoxLayout();
+    target_row->addWidget(CourseTarget);
+    target_row->addStretch();
+    target_row->addWidget(CourseRestart);
+    form->addRow(QStringLiteral("Скорость для новой буквы:"), target_row);
     connect(CourseRestart, &QPushButton::clicked, this, [this, &course, language] {
         if (AskOkCancel(QStringLiteral("Начать курс заново? Открытыми останутся только первые "
                                        "четыре буквы."),

@@ -55,6 +55,9 @@ class TSuccessForm : public QDialog {
 
     // Fills the window with what core computed (null: no history this run).
     void ShowProgress(const ProgressData* progress);
+    // Sizes the window to its contents within `room` (the screen's free area), the chart and
+    // the keyboard lower where it is low, and keeps it there when shown.
+    void FitToScreen(const QRect& room);
 
     // The loading text, then the text shown instead of the chart when there is nothing to show.
     QLabel* EmptyText = nullptr;
@@ -70,7 +73,12 @@ class TSuccessForm : public QDialog {
     QSpinBox* CourseTarget = nullptr;
     QPushButton* CourseRestart = nullptr;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    // Moves the window, as it is, into `room` where a part of it lies outside.
+    void KeepOnScreen(const QRect& room);
     void BuildChart(const ProgressData& progress);
     void BuildKeyboard(const ProgressData& progress, Language language);
     void BuildTotals(const ProgressData& progress);

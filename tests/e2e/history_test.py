@@ -61,8 +61,6 @@ def type_line(window, hard):
 
 
 def check_history(installed):
-    from gi.repository import GLib
-
     program = Program(installed, b"[User]\r\nRus=1\r\nCodeProcess=0\r\n")
     try:
         window = program.focused_window()
@@ -86,14 +84,7 @@ def check_history(installed):
         program.restart()
         window = program.focused_window()
 
-        # The window is modal: the program answers the click only once it has closed, so the
-        # click is not waited for.
-        program.atspi.set_timeout(500, -1)
-        try:
-            program.choose("Мои успехи...")
-        except GLib.Error:
-            pass
-        program.atspi.set_timeout(-1, -1)
+        program.choose_modal("Мои успехи...")
         dialog = e2e.poll("the window Мои успехи", lambda: program.dialog("Мои успехи"), bool,
                           program.process)
         texts = [label.get_name() for label in program.find(dialog, program.atspi.Role.LABEL)]

@@ -30,15 +30,7 @@ def type_line(window, expected):
 
 def choose_text(program, path):
     """Chooses the menu item and names the text in its dialog, typed as a user types it."""
-    from gi.repository import GLib
-
-    # The dialog is modal: the program answers the click only once it has closed.
-    program.atspi.set_timeout(500, -1)
-    try:
-        program.choose("Печатать текст из файла...")
-    except GLib.Error:
-        pass
-    program.atspi.set_timeout(-1, -1)
+    program.choose_modal("Печатать текст из файла...")
     e2e.poll("the dialog Откройте текст для печати",
              lambda: program.dialog("Откройте текст для печати"), bool, program.process)
     e2e.run_tool(["xdotool", "type", "--delay", "20", path])

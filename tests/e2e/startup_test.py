@@ -118,6 +118,18 @@ class Program:
             raise e2e.Failure(f"no menu item {caption!r}")
         self.atspi.Action.do_action(items[0], 0)
 
+    def choose_modal(self, caption):
+        """Chooses a menu item that opens a modal window: the program answers the click only
+        once that window has closed, so the answer is not waited for."""
+        from gi.repository import GLib
+
+        self.atspi.set_timeout(500, -1)
+        try:
+            self.choose(caption)
+        except GLib.Error:
+            pass
+        self.atspi.set_timeout(-1, -1)
+
     def wait_end(self, seconds=e2e.STEP_SECONDS):
         try:
             return self.process.wait(timeout=seconds)

@@ -4,7 +4,9 @@
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QChartView>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -511,6 +513,68 @@ class KeyboardTest : public uitest::MainWindowCase {
         ChooseCourse();
         QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
         QCOMPARE(form_->Course().recent.size(), std::size_t{1});
+    }
+
+    // The progress window with a long course fits the screen's free area, its parts one below
+    // the other; where the screen is low the chart and the keyboard give up height, where it is
+    // high they keep their size.
+    void progressWindowFitsTheScreen_data() {
+        QTest::addColumn<QSize>("room");
+        QTest::newRow("800x600") << QSize(800, 600 - 30);
+        QTest::newRow("1024x768") << QSize(1024, 768 - 30);
+        QTest::newRow("1920x1080") << QSize(1920, 1080 - 30);
+    }
+    void progressWindowFitsTheScreen() {
+        QFETCH(QSize, room);
+        ProgressData progress;
+        for (int day = 1; day <= 20; ++day) {
+            DayTotals totals;
+            totals.day =
+                QStringLiteral("2026-11-%1").arg(day, 2, 10, QLatin1Char('0')).toStdString();
+            totals.keystrokes = 1000;
+            totals.errors = 20;
+            totals.seconds = 600;
+            progress.days.push_back(totals);
+        }
+        progress.keys[Code("а")] = {100, 3};
+        // Every step open, each on a day of its own.
+        CourseSection course{NewCourse(20261101), {}, {}};
+        course.state.open = CourseStepCount(Language::Russian);
+        course.state.opened.clear();
+        for (int step = 0; step < course.state.open; ++step) {
+            course.state.opened.push_back(20261101 + step % 28 + step / 28 * 100);
+        }
+        TSuccessForm window(&progress, Language::Russian, nullptr, &course);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect screen(QPoint(0, 30), room);
+        window.FitToScreen(screen);
+        QTest::qWait(20);
+        const QRect placed = window.geometry();
+
+        // The window manager's title bar and borders included.
+        QVERIFY2(placed.height() + 40 <= room.height() && screen.contains(placed),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(placed.x())
+                                .arg(placed.y())
+                                .arg(placed.width())
+                                .arg(placed.height())));
+        const QWidget* parts[] = {window.ChartView,
+                                  window.Keyboard,
+                                  window.TodayText,
+                                  window.AllTimeText,
+                                  window.findChild<QWidget*>(QStringLiteral("CourseBox")),
+                                  window.OKButton};
+        for (std::size_t i = 1; i < std::size(parts); ++i) {
+            QVERIFY2(parts[i]->geometry().top() > parts[i - 1]->geometry().bottom(),
+                     qPrintable(parts[i]->objectName()));
+        }
+        QVERIFY(window.CourseLetters->height() >=
+                window.CourseLetters->heightForWidth(window.CourseLetters->width()));
+        if (room.height() >= 1000) {
+            QVERIFY(window.Keyboard->height() >= window.Keyboard->sizeHint().height());
+            QVERIFY(window.ChartView->height() >= 260);
+        }
     }
 
     // The progress window shows the course: its letters by day, the target to change, a new
