@@ -430,8 +430,10 @@ void TForm1::FitToScreen(const QRect& desktop) {
                 std::max(finger_width, FingerLabel->fontMetrics().horizontalAdvance(text));
         }
         finger_width = std::min(fit.edit_width - 16, finger_width + 8);
-        FingerLabel->setGeometry((fit.edit_width - finger_width) / 2, kPanelGap + keyboard_height,
-                                 finger_width, line);
+        // Of a fixed size: its text changes with most keys, and a label of a fixed size asks
+        // its parent for no new layout then.
+        FingerLabel->setFixedSize(finger_width, line);
+        FingerLabel->move((fit.edit_width - finger_width) / 2, kPanelGap + keyboard_height);
         CourseLabel->setGeometry(8, kPanelGap + keyboard_height + line, fit.edit_width - 16,
                                  2 * line);
         client_height += panel_height;
