@@ -225,10 +225,14 @@ class KeyboardTest : public uitest::MainWindowCase {
         QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("___b"));
 
         const QImage image = form_->Edit1->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
         const auto cell = [&](int i) {
             const QRect global = accessible->textInterface()->characterRect(i);
-            // Inside the cell, clear of where a neighbour's edge may round to.
-            return QRect(form_->Edit1->mapFromGlobal(global.topLeft()), global.size())
+            // Inside the cell, clear of where a neighbour's edge may round to; in the image's
+            // device pixels.
+            const QRect local(form_->Edit1->mapFromGlobal(global.topLeft()), global.size());
+            return QRectF(QPointF(local.topLeft()) * ratio, QSizeF(local.size()) * ratio)
+                .toAlignedRect()
                 .adjusted(2, 0, -2, 0)
                 .intersected(image.rect());
         };
