@@ -277,6 +277,22 @@ CourseChars OpenChars(Language language, const CourseState& state) {
     return chars;
 }
 
+CharClass CourseTypeable(const CourseChars& chars) {
+    CharClass typeable = chars.letters;
+    typeable.Add(' ');
+    for (int c = 0; c < 256; ++c) {
+        const auto letter = static_cast<std::uint8_t>(c);
+        if (chars.capitals && chars.letters.Contains(letter)) {
+            typeable.Add(static_cast<std::uint8_t>(CharToUpper(static_cast<char>(letter))));
+        }
+    }
+    if (chars.punctuation) {
+        typeable.Add('.');
+        typeable.Add(',');
+    }
+    return typeable;
+}
+
 bool CourseWordFits(std::string_view word, const CourseChars& chars) {
     return !word.empty() && std::ranges::all_of(word, [&](char c) {
         return chars.letters.Contains(static_cast<std::uint8_t>(c));

@@ -81,6 +81,9 @@ struct CourseChars {
     bool punctuation = false;
 };
 CourseChars OpenChars(Language language, const CourseState& state);
+// Every character the lines may hold: the open letters and the space, their capitals once those
+// are open, then the full stop and the comma. The keys of all others are locked.
+CharClass CourseTypeable(const CourseChars& chars);
 // A word of the base the course may give: not empty, open small letters only.
 bool CourseWordFits(std::string_view word, const CourseChars& chars);
 // The letters a word has that the newest step brought.

@@ -504,7 +504,7 @@ bool HasTable(sqlite3* db, const char* name) {
 }
 
 int LanguageNumber(Language language) {
-    return language == Language::Russian ? 0 : 1;
+    return static_cast<int>(LanguageIndex(language));
 }
 
 int Exec(sqlite3* db, const char* sql) {

@@ -164,7 +164,7 @@ void HistoryWriter::WriteWaiting() {
         reported_ = false;
     }
     for (Language language : {Language::Russian, Language::English}) {
-        auto& waiting = course_unwritten_[language == Language::Russian ? 0 : 1];
+        auto& waiting = course_unwritten_[LanguageIndex(language)];
         if (waiting) {
             if (auto error = history->KeepCourse(language, *waiting)) {
                 Failed(*error);
@@ -317,7 +317,7 @@ void HistoryWriter::Run() {
                 Handle(*letters);
             } else if (auto* course = std::get_if<CourseRequest>(&item)) {
                 if (state_ != State::Off) {
-                    const std::size_t i = course->language == Language::Russian ? 0 : 1;
+                    const std::size_t i = LanguageIndex(course->language);
                     course_states_[i] = course->state;
                     course_unwritten_[i] = std::move(course->state);
                     WriteWaiting();

@@ -134,6 +134,36 @@ bool LeftHand(Finger finger) {
     return finger == LeftPinky || finger == LeftRing || finger == LeftMiddle || finger == LeftIndex;
 }
 
+namespace {
+
+std::string HintOf(Finger key, std::optional<Finger> shift) {
+    std::string hint = FingerName(key);
+    if (shift) {
+        hint += " + Shift: " + FingerName(*shift);
+    }
+    return hint;
+}
+
+}  // namespace
+
+std::string FingerHint(const KeyChord& chord) {
+    const auto keys = BoardKeys();
+    return HintOf(keys[chord.key].finger,
+                  chord.shift ? std::optional(keys[*chord.shift].finger) : std::nullopt);
+}
+
+std::vector<std::string> EveryFingerHint() {
+    std::vector<std::string> hints;
+    for (int key = 0; key <= static_cast<int>(Finger::Thumb); ++key) {
+        for (std::optional<Finger> shift :
+             {std::optional<Finger>(), std::optional(Finger::LeftPinky),
+              std::optional(Finger::RightPinky)}) {
+            hints.push_back(HintOf(static_cast<Finger>(key), shift));
+        }
+    }
+    return hints;
+}
+
 std::string FingerName(Finger finger) {
     static constexpr std::array<const char*, 9> kNames = {
         "левый мизинец",      "левый безымянный",    "левый средний",

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/keylayout.h"
 
@@ -68,6 +69,12 @@ KeyCap CapOf(KeyboardLayout layout, const BoardKey& key);
 
 // The finger's name as the status under the keyboard says it ("левый мизинец"), Windows-1251.
 std::string FingerName(Finger finger);
+
+// The line under the keyboard for a chord, Windows-1251: the finger of its key, and with Shift
+// the other hand's finger ("левый мизинец + Shift: правый мизинец").
+std::string FingerHint(const KeyChord& chord);
+// Every hint a chord can give, for the room the line needs.
+std::vector<std::string> EveryFingerHint();
 
 // True for the fingers of the left hand.
 bool LeftHand(Finger finger);

@@ -35,7 +35,7 @@ inline constexpr Setting<const char*> kOwnTextTime{kOwnTextSection, "Time", "0"}
 }  // namespace settings
 
 inline std::optional<OwnTextPlace>& PlaceOf(OwnTextPlaces& places, Language language) {
-    return places[language == Language::Russian ? 0 : 1];
+    return places[LanguageIndex(language)];
 }
 
 // Both places in one pass: a language without a file name, or with a number that does not

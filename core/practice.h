@@ -4,6 +4,7 @@
 // typing statistics. One instance lives in the main window; the rules that change it are free
 // functions in core.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,12 @@ enum : std::uint8_t {
 };
 
 enum class Language { Russian, English };
+
+// A language's place in what is kept per language, Russian first: the tables of both languages
+// and the rows of the practice history.
+constexpr std::size_t LanguageIndex(Language language) {
+    return language == Language::Russian ? 0 : 1;
+}
 
 struct PracticeState {
     std::string CurrentLine;  // Windows-1251; typed characters replaced by '_'

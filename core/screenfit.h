@@ -8,5 +8,10 @@ struct ScreenFit {
     int line_width;  // characters in a new line before tidying
 };
 
+// Room kept on the screen for what a window manager draws around a window (the title bar and
+// the borders), and the part of it below the window.
+inline constexpr int kFrameRoom = 48;
+inline constexpr int kFrameBelow = 6;
+
 // `left` and `width` of the rectangle that spans all screens.
 ScreenFit FitToDesktop(int left, int width);

@@ -60,12 +60,6 @@ def open_next_letter(window):
     window.wait_line("the next course line", lambda text, old=line: text != old and "_" not in text)
 
 
-def window_named(title):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                           capture_output=True, text=True, timeout=10)
-    return found.stdout.split()[0] if found.stdout.strip() else None
-
-
 def in_session(program_path, folder):
     e2e.require_atspi_for_python()
     started = []
@@ -99,8 +93,8 @@ def in_session(program_path, folder):
             shoot(window_id, os.path.join(folder, "course.png"))
             open_next_letter(window)
             program.choose_modal("Мои успехи...")
-            dialog_id = e2e.poll("the window Мои успехи", lambda: window_named("Мои успехи"), bool,
-                                 program.process)
+            dialog_id = e2e.poll("the window Мои успехи", lambda: e2e.find_window("Мои успехи"),
+                                 bool, program.process)
             time.sleep(0.8)  # the history's thread fills it in
             shoot(dialog_id, os.path.join(folder, "progress-course.png"))
             e2e.run_tool(["xdotool", "key", "Escape"])

@@ -81,8 +81,7 @@ void SetFieldText(QLineEdit* field, const QString& text) {
 
 TOptionForm::TOptionForm(const QString& app_dir, QWidget* parent)
     : QDialog(parent), app_dir_(app_dir) {
-    const OptionSettings stored =
-        ReadOptionSettings(SettingsFileIn(app_dir_));
+    const OptionSettings stored = ReadOptionSettings(SettingsFileIn(app_dir_));
     sound_on_ = stored.sound;
     comma_on_ = stored.comma;
     CommaPercent = stored.comma_percents;

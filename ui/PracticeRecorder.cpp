@@ -149,7 +149,7 @@ void PracticeRecorder::AskProgress(Language language,
 }
 
 void PracticeRecorder::KeepCourse(Language language, const CourseState& state) {
-    courses_[language == Language::Russian ? 0 : 1] = state;
+    courses_[LanguageIndex(language)] = state;
     if (CourseKept()) {
         writer_->KeepCourse(language, EncodeCourseState(state));
     }
@@ -160,9 +160,10 @@ void PracticeRecorder::CourseStatesKnown(bool kept, const History::CourseTexts& 
         return;
     }
     for (Language language : {Language::Russian, Language::English}) {
-        const std::size_t i = language == Language::Russian ? 0 : 1;
         // A state this version cannot read starts the course anew.
-        courses_[i] = states[i] ? DecodeCourseState(*states[i], language) : std::nullopt;
+        const auto& text = states[LanguageIndex(language)];
+        courses_[LanguageIndex(language)] =
+            text ? DecodeCourseState(*text, language) : std::nullopt;
     }
     course_known_ = true;
     course_kept_ = kept;

@@ -74,7 +74,7 @@ class PracticeRecorder {
     bool CourseKept() const { return course_kept_ && writer_; }
     // The course of `language` as last kept, or nothing when it never ran.
     const std::optional<CourseState>& StoredCourse(Language language) const {
-        return courses_[language == Language::Russian ? 0 : 1];
+        return courses_[LanguageIndex(language)];
     }
     // Keeps the course of `language`: for this run, and in the file when it is kept.
     void KeepCourse(Language language, const CourseState& state);

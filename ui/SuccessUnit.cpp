@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/screenfit.h"
 #include "platform/errorbox.h"
 #include "platform/text.h"
 
@@ -30,9 +31,11 @@ constexpr double kWorstRate = 0.2;
 constexpr int kChartHeight = 260;
 constexpr int kChartLeastHeight = 130;
 constexpr int kKeyboardLeastPercent = 60;
-// What a window manager adds around the window: the title bar and borders, and of it below.
-constexpr int kFrameAllowance = 40;
-constexpr int kFrameBelow = 6;
+
+// The free area of the screen a window is on; nothing when it is on none.
+QRect FreeArea(const QWidget& window) {
+    return window.screen() ? window.screen()->availableGeometry() : QRect();
+}
 
 QString TimeText(double seconds) {
     if (seconds < 60) {
@@ -66,7 +69,7 @@ QLabel* LegendSwatch(const QColor& colour, const QString& text, QWidget* parent)
 }  // namespace
 
 TKeyboardView::TKeyboardView(const ProgressData& progress, KeyboardLayout layout, QWidget* parent)
-    : KeyboardView(layout, parent), progress_(progress), rows_(KeyboardRows(layout)) {
+    : KeyboardView(layout, parent), progress_(progress), layout_(layout) {
     const auto keys = BoardKeys();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].role == KeyRole::Char) {
@@ -77,14 +80,12 @@ TKeyboardView::TKeyboardView(const ProgressData& progress, KeyboardLayout layout
 }
 
 std::optional<double> TKeyboardView::RateOfKey(std::uint8_t plain) const {
-    for (const auto& row : rows_) {
-        for (const KeyCap& key : row) {
-            if (key.plain == plain) {
-                return KeyErrorRate(progress_.keys, {key.plain, key.shifted});
-            }
-        }
+    const auto chord = ChordFor(layout_, plain);
+    if (!chord || chord->shift) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const KeyCap cap = CapOf(layout_, BoardKeys()[chord->key]);
+    return KeyErrorRate(progress_.keys, {cap.plain, cap.shifted});
 }
 
 QColor TKeyboardView::ColourOfKey(std::uint8_t plain) const {
@@ -170,7 +171,7 @@ void TSuccessForm::ShowProgress(const ProgressData* progress) {
             part->show();
         }
     }
-    FitToScreen(screen() ? screen()->availableGeometry() : QRect());
+    FitToScreen(FreeArea(*this));
 }
 
 void TSuccessForm::FitToScreen(const QRect& room) {
@@ -195,7 +196,7 @@ void TSuccessForm::FitToScreen(const QRect& room) {
     };
     QSize size = needed();
     if (room.isValid()) {
-        const int most = room.height() - kFrameAllowance;
+        const int most = room.height() - kFrameRoom;
         if (size.height() > most && ChartView) {
             const int height = std::max(kChartLeastHeight, kChartHeight - (size.height() - most));
             ChartView->setMinimumHeight(height);
@@ -225,7 +226,7 @@ void TSuccessForm::KeepOnScreen(const QRect& room) {
     QRect placed = geometry();
     // The title bar above the window and the frame below it stay on the screen as well.
     placed.moveTop(std::min(placed.top(), room.bottom() + 1 - placed.height() - kFrameBelow));
-    placed.moveTop(std::max(placed.top(), room.top() + kFrameAllowance - kFrameBelow));
+    placed.moveTop(std::max(placed.top(), room.top() + kFrameRoom - kFrameBelow));
     placed.moveLeft(std::min(placed.left(), room.right() + 1 - placed.width()));
     placed.moveLeft(std::max(placed.left(), room.left()));
     move(placed.topLeft());
@@ -234,7 +235,7 @@ void TSuccessForm::KeepOnScreen(const QRect& room) {
 void TSuccessForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Filled before it was shown, it was placed over its parent: it may reach past the screen.
-    KeepOnScreen(screen() ? screen()->availableGeometry() : QRect());
+    KeepOnScreen(FreeArea(*this));
 }
 
 void TSuccessForm::BuildChart(const ProgressData& progress) {

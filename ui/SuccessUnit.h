@@ -37,7 +37,7 @@ class TKeyboardView : public KeyboardView {
 
   private:
     const ProgressData& progress_;
-    std::vector<std::vector<KeyCap>> rows_;
+    KeyboardLayout layout_;
 };
 
 class TSuccessForm : public QDialog {

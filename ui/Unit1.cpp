@@ -54,10 +54,8 @@ namespace {
 constexpr int kClientHeight = 88;
 constexpr int kTimerInterval = 5000;
 constexpr double kLineContrast = 5.0;  // above the 4.5 that readable text needs
-// The keyboard on screen: its gap to the labels above, and room kept for the window's frame
-// when the screen is too low for the keyboard at the window's width.
+// The keyboard on screen: its gap to the labels above.
 constexpr int kPanelGap = 4;
-constexpr int kFrameRoom = 48;
 // The newest key of the course, drawn in this colour while the course runs.
 const QColor kNewestKeyFill(0xFF, 0xC8, 0x3D);
 
@@ -330,7 +328,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    const bool written = WriteSettingsIn(
+    return WriteSettingsIn(
         app_dir_,
         [this](IniFile& file) {
             WriteUserSettings(file,
@@ -342,7 +340,6 @@ bool TForm1::FormClose() {
             WriteOwnTextPlaces(file, own_places_);
         },
         this);
-    return written;
 }
 
 void TForm1::mnuOptionsClick() {
@@ -423,11 +420,9 @@ void TForm1::FitToScreen(const QRect& desktop) {
                                keyboard_height);
         // The finger's line only as wide as its longest text: a key repaints no more of it.
         int finger_width = 0;
-        for (int f = 0; f <= static_cast<int>(Finger::Thumb); ++f) {
-            const QString text = ToQ(FingerName(static_cast<Finger>(f))) +
-                                 QStringLiteral(" + Shift: ") + ToQ(FingerName(Finger::RightPinky));
+        for (const std::string& hint : EveryFingerHint()) {
             finger_width =
-                std::max(finger_width, FingerLabel->fontMetrics().horizontalAdvance(text));
+                std::max(finger_width, FingerLabel->fontMetrics().horizontalAdvance(ToQ(hint)));
         }
         finger_width = std::min(fit.edit_width - 16, finger_width + 8);
         // Of a fixed size: its text changes with most keys, and a label of a fixed size asks
@@ -1053,14 +1048,7 @@ void TForm1::RefreshPanel() {
         inside ? ChordFor(layout_, static_cast<std::uint8_t>(state_.CurrentLine[pos - 1]))
                : std::nullopt;
     Keyboard1->Light(chord);
-    QString finger;
-    if (chord) {
-        const auto keys = BoardKeys();
-        finger = ToQ(FingerName(keys[chord->key].finger));
-        if (chord->shift) {
-            finger += QStringLiteral(" + Shift: ") + ToQ(FingerName(keys[*chord->shift].finger));
-        }
-    }
+    const QString finger = chord ? ToQ(FingerHint(*chord)) : QString();
     if (FingerLabel->text() != finger) {
         FingerLabel->setText(finger);
     }
@@ -1088,20 +1076,7 @@ void TForm1::RefreshCourse() {
     const CourseChars chars = OpenChars(course_language_, course_);
     std::optional<std::size_t> newest_key;
     if (running) {
-        CharClass open = chars.letters;
-        open.Add(' ');
-        if (chars.capitals) {
-            for (int c = 0; c < 256; ++c) {
-                if (chars.letters.Contains(static_cast<std::uint8_t>(c))) {
-                    open.Add(static_cast<std::uint8_t>(CharToUpper(static_cast<char>(c))));
-                }
-            }
-        }
-        if (chars.punctuation) {
-            open.Add('.');
-            open.Add(',');
-        }
-        Keyboard1->SetOpen(open);
+        Keyboard1->SetOpen(CourseTypeable(chars));
         if (chars.newest.kind == CourseStepKind::Letter) {
             if (const auto chord = ChordFor(layout_, chars.newest.letter)) {
                 newest_key = chord->key;

@@ -93,6 +93,30 @@ std::vector<std::string> WordsOf(const std::string& letters, std::size_t count) 
     return words;
 }
 
+// What the keyboard leaves open at a stage: the capitals and the marks only once their steps are.
+TEST(CourseTypeable, OpensCapitalsAndMarksWithTheirSteps) {
+    const int letters = static_cast<int>(CourseLetters(Russian).size());
+    const struct {
+        int open;
+        const char* open_chars;
+        const char* locked_chars;
+    } rows[] = {
+        {kCourseFirstOpen, "аовл ", "АйЙ.,5"},
+        {letters, "айё ", "АЙ.,"},
+        {letters + 1, "АЙЁай ", ".,5"},
+        {letters + 2, "АЙ., ", "5-!"},
+    };
+    for (const auto& row : rows) {
+        const CharClass typeable = CourseTypeable(OpenChars(Russian, StateWith(row.open)));
+        for (char c : W(row.open_chars)) {
+            EXPECT_TRUE(typeable.Contains(static_cast<std::uint8_t>(c))) << row.open;
+        }
+        for (char c : W(row.locked_chars)) {
+            EXPECT_FALSE(typeable.Contains(static_cast<std::uint8_t>(c))) << row.open;
+        }
+    }
+}
+
 struct LineRow {
     const char* name;
     Language language;
@@ -112,11 +136,16 @@ TEST_P(CourseLines, HoldOnlyWhatIsOpen) {
         CourseLetters(row.language)
             .substr(0, std::min<std::size_t>(row.open, CourseLetters(row.language).size()));
     const auto words = WordsOf(open_letters, row.words);
+    // The keys the keyboard leaves open are all a line needs.
+    const CharClass typeable = CourseTypeable(chars);
     Random random(7);
     for (int n = 0; n < 200; ++n) {
         const int width = 40 + n % 40;
         const std::string line = MakeCourseLine(chars, words, nullptr, width, random);
         ASSERT_FALSE(line.empty());
+        for (char c : line) {
+            EXPECT_TRUE(typeable.Contains(static_cast<std::uint8_t>(c))) << line;
+        }
         EXPECT_LE(line.size(), static_cast<std::size_t>(width));
         EXPECT_NE(line.front(), ' ');
         EXPECT_NE(line.back(), ' ');

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -127,6 +128,22 @@ TEST(FingerNames, EveryFingerHasItsOwn) {
     EXPECT_EQ(names.size(), 9u);
     EXPECT_EQ(FingerName(Finger::LeftPinky), W("левый мизинец"));
     EXPECT_EQ(FingerName(Finger::RightIndex), W("правый указательный"));
+}
+
+// The line under the keyboard names the key's finger and, for a Shift, the other hand's; the
+// room kept for it covers every hint a character of either layout gives.
+TEST(FingerHints, NameTheFingersAndAreAllKnownBeforehand) {
+    EXPECT_EQ(FingerHint(*ChordFor(Russian, static_cast<std::uint8_t>(W("о").at(0)))),
+              W("правый указательный"));
+    EXPECT_EQ(FingerHint(*ChordFor(English, 'P')), W("правый мизинец + Shift: левый мизинец"));
+    const auto every = EveryFingerHint();
+    for (KeyboardLayout layout : {Russian, English}) {
+        for (int c = 1; c < 256; ++c) {
+            if (const auto chord = ChordFor(layout, static_cast<std::uint8_t>(c))) {
+                EXPECT_NE(std::ranges::find(every, FingerHint(*chord)), every.end()) << c;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -81,8 +81,9 @@ def start_xvfb():
     return xvfb, ":" + number
 
 
-def find_window():
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
+def find_window(title=WINDOW_TITLE):
+    """The id of the visible window named `title` (the main window's by default), or None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
                            capture_output=True, text=True, timeout=STEP_SECONDS)
     return found.stdout.split()[0] if found.stdout.strip() else None
 

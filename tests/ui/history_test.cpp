@@ -31,6 +31,14 @@ using uitest::TypeChar;
 
 namespace {
 
+// Caps the history file at `pages` pages, on the writer's thread; false when that failed.
+bool LimitPages(HistoryWriter& writer, int pages) {
+    return !writer.RunAndWait([pages](History& history) {
+        history.LimitPages(pages);
+        return std::optional<HistoryError>();
+    });
+}
+
 LineTally Line(Language language, std::int64_t when, std::uint8_t letter, std::uint32_t asked,
                std::uint32_t missed) {
     LineTally line;
@@ -467,10 +475,7 @@ class HistoryTest : public uitest::MainWindowCase {
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_));
         HistoryWriter* writer = form_->Recorder().Writer();
-        QVERIFY(!writer->RunAndWait([](History& history) {
-            history.LimitPages(1);
-            return std::optional<HistoryError>();
-        }));
+        QVERIFY(LimitPages(*writer, 1));
         std::uint64_t typed = 0;
         for (int i = 0; i < 40 && boxes.texts.isEmpty(); ++i) {
             typed += form_->Edit1->text().size();
@@ -488,10 +493,7 @@ class HistoryTest : public uitest::MainWindowCase {
         QVERIFY(form_->Recorder().Available());
         typed += form_->Edit1->text().size();
         TypeLine(0);
-        QVERIFY(!writer->RunAndWait([](History& history) {
-            history.LimitPages(1 << 20);
-            return std::optional<HistoryError>();
-        }));
+        QVERIFY(LimitPages(*writer, 1 << 20));
         typed += form_->Edit1->text().size();
         TypeLine(0);
         QVERIFY(form_->close());
@@ -508,10 +510,7 @@ class HistoryTest : public uitest::MainWindowCase {
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_));
         HistoryWriter* writer = form_->Recorder().Writer();
-        QVERIFY(!writer->RunAndWait([](History& history) {
-            history.LimitPages(1);
-            return std::optional<HistoryError>();
-        }));
+        QVERIFY(LimitPages(*writer, 1));
         QDialog other(form_);
         int boxes_while_open = -1;
         QTimer::singleShot(0, this, [&] {
