@@ -226,6 +226,8 @@ def on_own_display(body):
         return 0
     except (e2e.Failure, GLib.Error) as failure:
         print(f"FAIL: {failure}")
+        if xvfb is not None:
+            print(e2e.xvfb_state(xvfb))
         return 1
     finally:
         if xvfb is not None:

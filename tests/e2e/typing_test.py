@@ -66,12 +66,15 @@ def run_tool(args, seconds=STEP_SECONDS):
 def start_xvfb():
     """Starts Xvfb on a display it picks itself; returns the process and the display name."""
     read_end, write_end = os.pipe()
+    # What the server says is kept for a failure to show (xvfb_state).
+    log = tempfile.TemporaryFile(mode="w+")
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
         pass_fds=(write_end,),
         stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
+        stderr=log,
     )
+    xvfb.log = log
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         number = pipe.readline().strip()  # empty when Xvfb gave up
@@ -86,6 +89,14 @@ def find_window(title=WINDOW_TITLE):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
                            capture_output=True, text=True, timeout=STEP_SECONDS)
     return found.stdout.split()[0] if found.stdout.strip() else None
+
+
+def xvfb_state(xvfb):
+    """Whether the server still runs, and its last words: for the report of a failed check."""
+    xvfb.log.seek(0)
+    said = xvfb.log.read().strip()[-2000:]
+    running = "runs" if xvfb.poll() is None else f"ended with {xvfb.returncode}"
+    return f"Xvfb {running}" + (f"; it said:\n{said}" if said else "")
 
 
 def start_accessibility_bus():
