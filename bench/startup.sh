@@ -66,7 +66,9 @@ trap cleanup EXIT
 
 # -displayfd lets Xvfb pick a free display and tell us its number once it accepts clients.
 # -wr: a white root, so a window not yet painted never looks like dark text.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -wr 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: a server that resets when its last client leaves closes the connections it accepted
+# meanwhile, and the next launch could fail to connect.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -wr -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break

@@ -68,8 +68,11 @@ def start_xvfb():
     read_end, write_end = os.pipe()
     # What the server says is kept for a failure to show (xvfb_state).
     log = tempfile.TemporaryFile(mode="w+")
+    # -noreset: a server that resets when its last client leaves closes the connections it
+    # accepted meanwhile, and a program started just then cannot connect.
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(write_end,),
         stdout=subprocess.DEVNULL,
         stderr=log,
