@@ -108,6 +108,12 @@ void HistoryWriter::Tell(const std::function<void(HistoryNews&)>& add) {
     }
 }
 
+void HistoryWriter::TurnOff() {
+    state_ = State::Off;
+    unwritten_.clear();
+    course_unwritten_ = {};
+}
+
 void HistoryWriter::Failed(const HistoryError& error) {
     if (error.fault == HistoryFault::Corrupt) {
         history_.reset();
@@ -117,9 +123,7 @@ void HistoryWriter::Failed(const HistoryError& error) {
     }
     if (!KeepsLinesAfter(error.fault)) {
         history_.reset();
-        state_ = State::Off;
-        unwritten_.clear();
-        course_unwritten_ = {};
+        TurnOff();
     } else if (error.fault != HistoryFault::Full && error.fault != HistoryFault::Locked) {
         history_.reset();  // opened again at the next try
     }
@@ -277,15 +281,11 @@ void HistoryWriter::Run() {
             if (state_ == State::Damaged) {
                 std::string moved;
                 if (!move_aside) {
-                    state_ = State::Off;
-                    unwritten_.clear();
-                    course_unwritten_ = {};
+                    TurnOff();
                     TellCourse(false);
                 } else if (auto error = History::MoveAside(path_, moved)) {
                     error->fault = HistoryFault::Corrupt;  // the file stays as it is
-                    state_ = State::Off;
-                    unwritten_.clear();
-                    course_unwritten_ = {};
+                    TurnOff();
                     Tell([&](HistoryNews& news) { news.error = *error; });
                     TellCourse(false);
                 } else {

@@ -131,6 +131,8 @@ class HistoryWriter {
     // waits; then TellCourse follows the answer.
     void ReadCourse(bool file_missing);
     void TellCourse(bool kept, History::CourseTexts states = {});
+    // No history for the rest of the run: what waits to be written is dropped.
+    void TurnOff();
     // Tells a failure: a damaged file is asked about, others are reported once.
     void Failed(const HistoryError& error);
     void Tell(const std::function<void(HistoryNews&)>& add);

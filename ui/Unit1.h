@@ -235,7 +235,7 @@ class TForm1 : public QMainWindow {
     bool keyboard_stored_ = false;    // as read from the settings, written back only when changed
     std::uint8_t pressed_evdev_ = 0;  // the key of the event being handled; 0 for none
 
-    bool course_loaded_ = false;  // the course ran this run: its state is kept at the end
+    bool course_loaded_ = false;  // course_ holds the state of course_language_
     Language course_language_ = Language::Russian;
     CourseState course_;
     bool course_just_opened_ = false;
