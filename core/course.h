@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/charclass.h"
+#include "core/keystroke.h"
 #include "core/practice.h"
 #include "core/random.h"
 #include "core/wordfile.h"
@@ -40,12 +41,7 @@ CourseStep CourseStepAt(Language language, int index);
 
 // One finished course line: its characters, the wrong keys typed in it, and the time from its
 // first key to its last.
-struct CourseLine {
-    std::uint32_t characters = 0;
-    std::uint32_t errors = 0;
-    std::uint32_t milliseconds = 0;
-    bool operator==(const CourseLine&) const = default;
-};
+using CourseLine = LineFigures;
 
 // Characters a minute: the keys after the first over the time since it (a line of one
 // character has no speed).

@@ -24,3 +24,21 @@ Keystroke CheckKeystroke(PracticeState& state, std::optional<std::uint8_t> typed
     }
     return Keystroke::Wrong;
 }
+
+void LineMeter::Key(Keystroke result, std::int64_t now_ms) {
+    if (result == Keystroke::Ignored) {
+        return;
+    }
+    if (!started_) {
+        started_ = true;
+        first_ms_ = now_ms;
+    }
+    last_ms_ = now_ms;
+    if (result == Keystroke::Wrong) {
+        ++errors_;
+    }
+}
+
+LineFigures LineMeter::Figures(std::uint32_t characters) const {
+    return {characters, errors_, static_cast<std::uint32_t>(started_ ? last_ms_ - first_ms_ : 0)};
+}

@@ -14,20 +14,14 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
-#include <QThread>
 #include <QTimer>
-
-#include <ctime>
 
 #include "core/basebuilder.h"
 #include "core/catalogue.h"
 #include "core/charline.h"
 #include "core/contrast.h"
-#include "core/course.h"
 #include "core/history.h"
 #include "core/ioerror.h"
-#include "core/keyboardmap.h"
-#include "core/owntextplace.h"
 #include "core/screenfit.h"
 #include "core/settings.h"
 #include "core/statistics.h"
@@ -38,14 +32,13 @@
 #include "platform/errorbox.h"
 #include "platform/fixedpitch.h"
 #include "platform/helpviewer.h"
-#include "platform/keyboardview.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "platform/textfiledialog.h"
 #include "ui/AboutUnit.h"
+#include "ui/KeyboardPanel.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
-#include "ui/OwnTextFeed.h"
 #include "ui/ProgressUnit.h"
 #include "ui/SuccessModule.h"
 
@@ -54,15 +47,6 @@ namespace {
 constexpr int kClientHeight = 88;
 constexpr int kTimerInterval = 5000;
 constexpr double kLineContrast = 5.0;  // above the 4.5 that readable text needs
-// The keyboard on screen: its gap to the labels above.
-constexpr int kPanelGap = 4;
-// The newest key of the course, drawn in this colour while the course runs.
-const QColor kNewestKeyFill(0xFF, 0xC8, 0x3D);
-
-std::int32_t Today() {
-    return CourseDay(static_cast<std::int64_t>(std::time(nullptr)));
-}
-
 Rgb ToRgb(const QColor& c) {
     return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
             static_cast<std::uint8_t>(c.blue())};
@@ -103,14 +87,11 @@ TForm1::TForm1(TOptionForm& options, SoundPlayer& sounds, const QString& app_dir
     connect(f1, &QShortcut::activated, this,
             [this] { RunCommand([this] { ShowHelpTopic(HelpFileIn(app_dir_), 1); }, this); });
 
+    line_clock_.start();
     FormCreate();
 }
 
-TForm1::~TForm1() {
-    if (course_scan_) {
-        course_scan_->wait();
-    }
-}
+TForm1::~TForm1() = default;
 
 QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
                          void (TForm1::*handler)(), DuringBuild during_build) {
@@ -293,20 +274,12 @@ void TForm1::ReadUserSection() {
     QFont line_font = Edit1->font();
     line_font.setFamily(ToQ(LineFontFace(user.font, FromQ(line_face_))));
     SetLineFont(line_font);
-    own_places_ = ReadOwnTextPlaces(file);
+    own_text_.SetPlaces(ReadOwnTextPlaces(file));
 }
 
 void TForm1::LocateHistory() {
     // A course chosen before its stored state was read goes on once it is.
-    history_.OnCourseKnown([this] {
-        RunCommand(
-            [this] {
-                if (course_waiting_ && state_.ExerciseCode == kCodeCourse) {
-                    StartCourse();
-                }
-            },
-            this);
-    });
+    history_.OnCourseKnown([this] { RunCommand([this] { course_.StoredStatesKnown(); }, this); });
     history_.SetFile(QFileInfo(SettingsPathIn(app_dir_)).absolutePath() + QLatin1Char('/') +
                      QString::fromLatin1(History::kFileName));
 }
@@ -337,7 +310,7 @@ bool TForm1::FormClose() {
                 WriteKeyboardSetting(file, keyboard_on_);
                 keyboard_stored_ = keyboard_on_;
             }
-            WriteOwnTextPlaces(file, own_places_);
+            WriteOwnTextPlaces(file, own_text_.Places());
         },
         this);
 }
@@ -351,33 +324,7 @@ void TForm1::mnuProgressClick() {
         show_success_ = LoadSuccessWindow(QCoreApplication::applicationDirPath());
     }
     const Language language = CurrentLanguage();
-    std::optional<CourseSection> course;
-    if (course_loaded_ && course_language_ == language) {
-        course.emplace(CourseSection{course_, {}, {}});
-    } else if (const auto& stored = history_.StoredCourse(language)) {
-        course.emplace(CourseSection{*stored, {}, {}});
-    }
-    if (course) {
-        course->set_target = [this, language](int target) {
-            LoadCourse(language);
-            course_.target = target;
-            SaveCourse();
-            RefreshCourse();
-        };
-        course->restart = [this, language] {
-            LoadCourse(language);
-            course_ = NewCourse(Today());
-            course_just_opened_ = false;
-            SaveCourse();
-            if (state_.ExerciseCode == kCodeCourse) {
-                ReadCourseWords();
-                MakeCourseLine();
-                ResetStatistics();
-            }
-            RefreshCourse();
-            return course_;
-        };
-    }
+    std::optional<CourseSection> course = course_.ProgressSection(language);
     // Shown at once; the history's thread fills it in when it has read the file.
     show_success_(language, course ? &*course : nullptr, this,
                   [this, language](FillSuccess fill) { history_.AskProgress(language, fill); });
@@ -405,32 +352,10 @@ void TForm1::FitToScreen(const QRect& desktop) {
     const ScreenFit fit = FitToDesktop(desktop.left(), desktop.width());
     const int menu = menuBar()->sizeHint().height();
     int client_height = kClientHeight;
-    if (keyboard_on_ && KeyboardPanel) {
-        // Below the labels, as wide as the line; lower and narrower where the screen is low.
-        const int line = FingerLabel->sizeHint().height();
-        const int labels = line * 3;  // the finger, and two lines for the course's status
-        const int room = desktop.height() - menu - kClientHeight - kPanelGap - labels - kFrameRoom;
-        const int keyboard_height =
-            std::max(0, std::min(Keyboard1->heightForWidth(fit.edit_width), room));
-        const int keyboard_width =
-            std::min(fit.edit_width, keyboard_height * kBoardWidthQuarters / (4 * kBoardRows) + 2);
-        const int panel_height = kPanelGap + keyboard_height + labels;
-        KeyboardPanel->setGeometry(0, kClientHeight, fit.edit_width, panel_height);
-        Keyboard1->setGeometry((fit.edit_width - keyboard_width) / 2, kPanelGap, keyboard_width,
-                               keyboard_height);
-        // The finger's line only as wide as its longest text: a key repaints no more of it.
-        int finger_width = 0;
-        for (const std::string& hint : EveryFingerHint()) {
-            finger_width =
-                std::max(finger_width, FingerLabel->fontMetrics().horizontalAdvance(ToQ(hint)));
-        }
-        finger_width = std::min(fit.edit_width - 16, finger_width + 8);
-        // Of a fixed size: its text changes with most keys, and a label of a fixed size asks
-        // its parent for no new layout then.
-        FingerLabel->setFixedSize(finger_width, line);
-        FingerLabel->move((fit.edit_width - finger_width) / 2, kPanelGap + keyboard_height);
-        CourseLabel->setGeometry(8, kPanelGap + keyboard_height + line, fit.edit_width - 16,
-                                 2 * line);
+    if (keyboard_on_ && Panel1) {
+        const int panel_height =
+            Panel1->LayOut(fit.edit_width, desktop.height() - menu - kClientHeight - kFrameRoom);
+        Panel1->move(0, kClientHeight);
         client_height += panel_height;
     }
     // The client area is as wide as the line; the frame around it is the window manager's.
@@ -444,8 +369,25 @@ Language TForm1::CurrentLanguage() const {
     return mnuLangRus->isChecked() ? Language::Russian : Language::English;
 }
 
+PracticeExercise* TForm1::ExerciseOf(std::uint8_t code) {
+    switch (code) {
+        case kCodeHardLetters:
+            return &hard_letters_;
+        case kCodeCourse:
+            return &course_;
+        case kCodeOwnText:
+            return &own_text_;
+        default:
+            return nullptr;
+    }
+}
+
 void TForm1::ResumeExercise() {
     RecommendLineFont();
+    if (PracticeExercise* exercise = ExerciseOf(state_.ExerciseCode)) {
+        exercise->Start();
+        return;
+    }
     const Exercise& exercise = ExerciseFor(state_.ExerciseCode);
     switch (exercise.kind) {
         case ExerciseKind::Characters:
@@ -458,11 +400,8 @@ void TForm1::ResumeExercise() {
             mnuTypeRandWordsClick();
             break;
         case ExerciseKind::Course:
-            StartCourse();
-            break;
         case ExerciseKind::OwnText:
-            ResumeOwnText();
-            break;
+            break;  // behind the PracticeExercise interface
     }
 }
 
@@ -500,7 +439,7 @@ void TForm1::mnuCryptSymbolsClick() {
     StartCharExercise(kCodeSymbols);
 }
 void TForm1::mnuHardLettersClick() {
-    StartCharExercise(kCodeHardLetters);
+    hard_letters_.Start();
 }
 
 void TForm1::mnuSlogTwoClick() {
@@ -662,128 +601,10 @@ void TForm1::mnuTypeOwnTextClick() {
     if (chosen.isEmpty()) {
         return;
     }
-    ReleaseOwnText(opening_text_);
-    opening_language_ = CurrentLanguage();
-    opening_text_ = MakeOwnTextFeed(QFile::encodeName(chosen).toStdString(), opening_language_);
+    own_text_.Choose(QFile::encodeName(chosen).toStdString());
 }
 
-void TForm1::ResumeOwnText() {
-    ReleaseOwnText(opening_text_);
-    ReleaseOwnText(own_text_);
-    const Language language = CurrentLanguage();
-    const auto& kept = PlaceOf(own_places_, language);
-    if (!kept) {
-        StartCharExercise(kCodeABCsmall);
-        return;
-    }
-    state_.ExerciseCode = kCodeOwnText;
-    state_.CurrentLine.clear();
-    state_.CursorPos = 0;
-    ShowLine();
-    own_language_ = language;
-    own_text_ = MakeOwnTextFeed(kept->path, language);
-}
-
-OwnTextFeed* TForm1::MakeOwnTextFeed(const std::string& path, Language language) {
-    const KeyboardLayout layout =
-        language == Language::Russian ? KeyboardLayout::Russian : KeyboardLayout::English;
-    auto* feed =
-        new OwnTextFeed(path, PlaceOf(own_places_, language), layout, state_.LineWidth, this);
-    connect(feed, &OwnTextFeed::FirstLine, this,
-            [this, feed](const OwnTextLine& line, const TextStamp& stamp) {
-                RunCommand([&] { OwnTextFirstLine(feed, line, stamp); }, this);
-            });
-    connect(feed, &OwnTextFeed::NextLine, this, [this, feed](const OwnTextLine& line) {
-        RunCommand([&] { OwnTextNextLine(feed, line); }, this);
-    });
-    connect(feed, &OwnTextFeed::Ended, this,
-            [this, feed] { RunCommand([&] { OwnTextEnded(feed); }, this); });
-    connect(feed, &OwnTextFeed::Unreadable, this, [this, feed](const IoError& error) {
-        RunCommand([&] { OwnTextFailed(feed, IoErrorText(error)); }, this);
-    });
-    connect(feed, &OwnTextFeed::NothingTypeable, this, [this, feed, language] {
-        const QString keyboard = language == Language::Russian ? QStringLiteral("русской")
-                                                               : QStringLiteral("английской");
-        const QString text = QStringLiteral("В файле ") + QFile::decodeName(feed->Path().c_str()) +
-                             QStringLiteral(" нет текста, который можно напечатать на ") +
-                             keyboard + QStringLiteral(" клавиатуре.");
-        RunCommand([&] { OwnTextFailed(feed, text); }, this);
-    });
-    return feed;
-}
-
-void TForm1::ReleaseOwnText(OwnTextFeed*& feed) {
-    if (feed) {
-        // Its answers on the way are dropped with it.
-        disconnect(feed, nullptr, this, nullptr);
-        feed->deleteLater();
-        feed = nullptr;
-    }
-}
-
-void TForm1::OwnTextFirstLine(OwnTextFeed* feed, const OwnTextLine& line, const TextStamp& stamp) {
-    if (feed == opening_text_) {
-        // The chosen text replaces the running exercise.
-        ReleaseOwnText(own_text_);
-        own_text_ = std::exchange(opening_text_, nullptr);
-        own_language_ = opening_language_;
-    } else if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
-        return;
-    }
-    own_path_ = feed->Path();
-    own_stamp_ = stamp;
-    state_.ExerciseCode = kCodeOwnText;
-    ShowOwnTextLine(line);
-    ResetStatistics();
-}
-
-void TForm1::OwnTextNextLine(OwnTextFeed* feed, const OwnTextLine& line) {
-    if (feed == own_text_ && state_.ExerciseCode == kCodeOwnText) {
-        ShowOwnTextLine(line);
-    }
-}
-
-void TForm1::ShowOwnTextLine(const OwnTextLine& line) {
-    PlaceOf(own_places_, own_language_) = OwnTextPlace{own_path_, line.begin, own_stamp_};
-    state_.CurrentLine = line.text;
-    state_.CursorPos = 1;
-    ShowLine();
-}
-
-void TForm1::OwnTextEnded(OwnTextFeed* feed) {
-    if (feed == opening_text_) {
-        ReleaseOwnText(own_text_);
-        own_text_ = std::exchange(opening_text_, nullptr);
-        own_language_ = opening_language_;
-        own_path_ = feed->Path();
-        state_.ExerciseCode = kCodeOwnText;
-    } else if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
-        return;
-    }
-    if (AskOkCancel(QStringLiteral("Текст закончился. Начать сначала?"), this) == Answer::Ok) {
-        own_text_->Restart();
-        return;
-    }
-    // Chosen again, the text starts from its beginning.
-    if (auto& kept = PlaceOf(own_places_, own_language_)) {
-        kept->offset = 0;
-    }
-    ReleaseOwnText(own_text_);
-    StartCharExercise(kCodeABCsmall);
-}
-
-void TForm1::OwnTextFailed(OwnTextFeed* feed, const QString& text) {
-    if (feed == opening_text_) {
-        // The exercise that runs goes on.
-        ReleaseOwnText(opening_text_);
-        ShowErrorBox(text, this);
-        return;
-    }
-    if (feed != own_text_ || state_.ExerciseCode != kCodeOwnText) {
-        return;
-    }
-    ReleaseOwnText(own_text_);
-    ShowErrorBox(text, this);
+void TForm1::FallBack() {
     StartCharExercise(kCodeABCsmall);
 }
 
@@ -814,14 +635,7 @@ void TForm1::StartCharExercise(std::uint8_t code) {
 }
 
 void TForm1::MakeCharLine() {
-    const auto weights = state_.ExerciseCode == kCodeHardLetters
-                             ? history_.LetterWeights(CurrentLanguage(), state_.ActiveCharClass)
-                             : std::nullopt;
-    if (weights) {
-        ::MakeWeightedCharLine(state_, *weights, random_);
-    } else {
-        ::MakeCharLine(state_, random_);
-    }
+    ::MakeCharLine(state_, random_);
     ShowLine();
 }
 
@@ -835,12 +649,13 @@ void TForm1::ShowLine() {
 void TForm1::ResetStatistics() {
     // A new period begins: the line typed so far ends here.
     history_.LineLeft();
+    line_meter_.Reset();
     const StatisticsTexts texts = ::ResetStatistics(state_);
     Label1->setText(ToQ(texts.letters));
     Label2->setText(ToQ(texts.errors));
     Label3->setText(ToQ(texts.percent));
     Label4->setText(ToQ(texts.speed));
-    RefreshCourse();
+    RefreshStatus();
 }
 
 void TForm1::mnuLangRusClick() {
@@ -856,7 +671,7 @@ void TForm1::SwitchLanguage(Language language) {
         return;
     }
     // A text chosen for the other language and not shown yet would come in the wrong one.
-    ReleaseOwnText(opening_text_);
+    own_text_.GiveUpChoice();
     SetLanguageMarks(language);
     ResumeExercise();
     ResetStatistics();
@@ -867,8 +682,8 @@ void TForm1::SetLanguageMarks(Language language) {
     mnuLangEng->setChecked(language == Language::English);
     // The program's own input layout: keys are read by their position (see keyPressEvent).
     layout_ = language == Language::Russian ? KeyboardLayout::Russian : KeyboardLayout::English;
-    if (Keyboard1) {
-        Keyboard1->SetLayout(layout_);
+    if (Panel1) {
+        Panel1->SetLayout(layout_);
     }
 }
 
@@ -935,9 +750,7 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
     const Keystroke result =
         CheckKeystroke(state_, key, static_cast<std::size_t>(Edit1->text().size()));
     history_.Keystroke(CurrentLanguage(), state_.ExerciseCode, expected, key, result);
-    if (state_.ExerciseCode == kCodeCourse) {
-        CourseKeystroke(result);
-    }
+    line_meter_.Key(result, line_clock_.elapsed());
     switch (result) {
         case Keystroke::Ignored:
             return;
@@ -957,9 +770,7 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
             // The error sound starts after everything else of a wrong one.
             ShowKeystrokeCounts(result);
             if (keyboard_on_) {
-                if (const auto pressed = PressedKey(key)) {
-                    Keyboard1->Flash(*pressed);
-                }
+                Panel1->ShowWrong(pressed_evdev_, key);
             }
             if (sound) {
                 sounds_.Play(Sound::Error);
@@ -969,18 +780,13 @@ void TForm1::FormKeyPress(std::optional<std::uint8_t> key) {
 }
 
 void TForm1::MakeNextLine() {
-    if (state_.ExerciseCode == kCodeOwnText) {
-        // Keys wait until the next line has come.
-        state_.CurrentLine.clear();
-        state_.CursorPos = 0;
-        ShowLine();
-        if (own_text_) {
-            own_text_->Next();
-        }
+    if (PracticeExercise* exercise = ExerciseOf(state_.ExerciseCode)) {
+        const LineFigures figures =
+            line_meter_.Figures(static_cast<std::uint32_t>(state_.CurrentLine.size()));
+        line_meter_.Reset();
+        exercise->LineFinished(figures);
     } else if (state_.ExerciseCode == kCodeWordLine) {
         MakeWordLine();
-    } else if (state_.ExerciseCode == kCodeCourse) {
-        FinishCourseLine();
     } else {
         MakeCharLine();
     }
@@ -1011,248 +817,38 @@ void TForm1::mnuKeyboardClick() {
 void TForm1::SetKeyboard(bool on) {
     keyboard_on_ = on;
     mnuKeyboard->setChecked(on);
-    if (on && !KeyboardPanel) {
-        BuildKeyboardPanel();
+    if (on && !Panel1) {
+        Panel1 = new KeyboardPanel(layout_, client_);
     }
-    if (KeyboardPanel) {
-        KeyboardPanel->setVisible(on);
+    if (Panel1) {
+        Panel1->setVisible(on);
     }
     Edit1->SetPlace(on ? state_.CursorPos - 1 : -1);
     FitToScreen(DesktopRect());
     if (on) {
-        RefreshCourse();
+        RefreshStatus();
         RefreshPanel();
     }
-}
-
-void TForm1::BuildKeyboardPanel() {
-    KeyboardPanel = new QWidget(client_);
-    KeyboardPanel->setObjectName(QStringLiteral("KeyboardPanel"));
-    Keyboard1 = new KeyboardView(layout_, KeyboardPanel);
-    Keyboard1->setObjectName(QStringLiteral("Keyboard1"));
-    Keyboard1->FillByFingers();
-    FingerLabel = new QLabel(KeyboardPanel);
-    FingerLabel->setObjectName(QStringLiteral("FingerLabel"));
-    FingerLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    CourseLabel = new QLabel(KeyboardPanel);
-    CourseLabel->setObjectName(QStringLiteral("CourseLabel"));
-    CourseLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    CourseLabel->setWordWrap(true);
 }
 
 void TForm1::RefreshPanel() {
     const int pos = state_.CursorPos;
     const bool inside = pos >= 1 && static_cast<std::size_t>(pos) <= state_.CurrentLine.size();
     Edit1->SetPlace(inside ? pos - 1 : -1);
-    const std::optional<KeyChord> chord =
-        inside ? ChordFor(layout_, static_cast<std::uint8_t>(state_.CurrentLine[pos - 1]))
-               : std::nullopt;
-    Keyboard1->Light(chord);
-    const QString finger = chord ? ToQ(FingerHint(*chord)) : QString();
-    if (FingerLabel->text() != finger) {
-        FingerLabel->setText(finger);
-    }
+    Panel1->ShowNext(inside ? std::optional(static_cast<std::uint8_t>(state_.CurrentLine[pos - 1]))
+                            : std::nullopt);
 }
 
-std::optional<std::size_t> TForm1::PressedKey(std::optional<std::uint8_t> typed) const {
-    if (pressed_evdev_ != 0) {
-        if (const auto index = BoardKeyIndex(pressed_evdev_)) {
-            return index;
-        }
-    }
-    if (typed) {
-        if (const auto chord = ChordFor(layout_, *typed)) {
-            return chord->key;
-        }
-    }
-    return std::nullopt;
-}
-
-void TForm1::RefreshCourse() {
-    if (!KeyboardPanel) {
+void TForm1::RefreshStatus() {
+    if (!Panel1) {
         return;
     }
-    const bool running = state_.ExerciseCode == kCodeCourse && course_loaded_;
-    const CourseChars chars = OpenChars(course_language_, course_);
-    std::optional<std::size_t> newest_key;
-    if (running) {
-        Keyboard1->SetOpen(CourseTypeable(chars));
-        if (chars.newest.kind == CourseStepKind::Letter) {
-            if (const auto chord = ChordFor(layout_, chars.newest.letter)) {
-                newest_key = chord->key;
-            }
-        }
-        CourseLabel->setText(ToQ(CourseStatus(course_language_, course_, course_just_opened_)));
-    } else {
-        Keyboard1->SetOpen(std::nullopt);
-        CourseLabel->clear();
-    }
-    if (newest_key != course_newest_key_) {
-        if (course_newest_key_) {
-            Keyboard1->SetFill(*course_newest_key_,
-                               KeyboardView::FingerColour(BoardKeys()[*course_newest_key_].finger));
-        }
-        if (newest_key) {
-            Keyboard1->SetFill(*newest_key, kNewestKeyFill);
-        }
-        course_newest_key_ = newest_key;
-    }
+    const PracticeExercise* exercise = ExerciseOf(state_.ExerciseCode);
+    Panel1->ShowStatus(exercise ? exercise->Status() : ExerciseStatus{});
 }
 
 // ---- The course ----
 
 void TForm1::mnuCourseClick() {
-    StartCourse();
-}
-
-void TForm1::StartCourse() {
-    state_.ExerciseCode = kCodeCourse;
-    if (!history_.CourseKnown()) {
-        // The stored course is being read on the history's thread: keys wait for its first line.
-        course_waiting_ = true;
-        state_.CurrentLine.clear();
-        state_.CursorPos = 0;
-        ShowLine();
-        RefreshCourse();
-        return;
-    }
-    course_waiting_ = false;
-    const Language language = CurrentLanguage();
-    // The first course of all turns the keyboard on; the user may turn it off again.
-    const bool first = !history_.StoredCourse(Language::Russian) &&
-                       !history_.StoredCourse(Language::English) && !course_loaded_;
-    LoadCourse(language);
-    if (first && !keyboard_on_) {
-        SetKeyboard(true);
-    }
-    ReadCourseWords();
-    MakeCourseLine();
-    ResetStatistics();
-    SayOnceIfCourseNotKept();
-}
-
-void TForm1::LoadCourse(Language language) {
-    if (course_loaded_ && course_language_ == language) {
-        return;
-    }
-    const auto& stored = history_.StoredCourse(language);
-    course_ = stored ? *stored : NewCourse(Today());
-    course_language_ = language;
-    course_loaded_ = true;
-    course_just_opened_ = false;
-}
-
-void TForm1::SaveCourse() {
-    if (course_loaded_) {
-        history_.KeepCourse(course_language_, course_);
-        SayOnceIfCourseNotKept();
-    }
-}
-
-void TForm1::SayOnceIfCourseNotKept() {
-    if (history_.CourseKept() || course_unkept_told_) {
-        return;
-    }
-    course_unkept_told_ = true;
-    const QString file = history_.Path();
-    ShowErrorBox(file.isEmpty()
-                     ? QStringLiteral("История не ведётся, поэтому ход курса в этом сеансе не "
-                                      "будет сохранён.")
-                     : QStringLiteral("Файл истории\n") + file +
-                           QStringLiteral("\nнедоступен, поэтому ход курса в этом сеансе не "
-                                          "будет сохранён."),
-                 this);
-}
-
-void TForm1::MakeCourseLine() {
-    const CourseChars chars = OpenChars(course_language_, course_);
-    const bool words_ready = course_words_for_ == std::pair(course_language_, course_.open);
-    static const std::vector<std::string> kNoWords;
-    const auto misses = history_.LetterWeights(course_language_, chars.letters);
-    state_.CurrentLine = ::MakeCourseLine(chars, words_ready ? course_words_ : kNoWords,
-                                          misses ? &*misses : nullptr, state_.LineWidth, random_);
-    state_.CursorPos = 1;
-    course_clock_.invalidate();
-    course_errors_ = 0;
-    ShowLine();
-}
-
-void TForm1::CourseKeystroke(Keystroke result) {
-    if (result == Keystroke::Ignored) {
-        return;
-    }
-    if (!course_clock_.isValid()) {
-        course_clock_.start();
-    }
-    if (result == Keystroke::Wrong) {
-        ++course_errors_;
-    }
-}
-
-void TForm1::FinishCourseLine() {
-    const CourseLine line{
-        static_cast<std::uint32_t>(Edit1->text().size()), course_errors_,
-        static_cast<std::uint32_t>(course_clock_.isValid() ? course_clock_.elapsed() : 0)};
-    course_just_opened_ = RecordCourseLine(course_, course_language_, line, Today());
-    // Kept line by line, so that a run cut short loses nothing of the way to the next letter.
-    SaveCourse();
-    if (course_just_opened_) {
-        ReadCourseWords();
-    }
-    RefreshCourse();
-    MakeCourseLine();
-}
-
-namespace {
-
-struct CourseWordsRead {
-    std::vector<std::string> words;
-    QString error;
-};
-
-}  // namespace
-
-void TForm1::ReadCourseWords() {
-    if (course_words_for_ == std::pair(course_language_, course_.open)) {
-        return;
-    }
-    if (course_scan_) {
-        course_rescan_ = true;
-        return;
-    }
-    const auto stage = std::pair(course_language_, course_.open);
-    const QString path =
-        ReadPathIn(app_dir_, ExerciseFile(ExerciseFor(kCodeCourse), course_language_));
-    course_words_.clear();
-    if (!QFileInfo::exists(path)) {
-        // No base: the letter groups, and nothing to say.
-        course_words_for_ = stage;
-        return;
-    }
-    auto read = std::make_shared<CourseWordsRead>();
-    course_scan_ = QThread::create([read, file = QFile::encodeName(path).toStdString(),
-                                    chars = OpenChars(course_language_, course_)] {
-        try {
-            WordListFile base;
-            base.OpenForReading(file);
-            read->words = CourseWords(base, chars);
-        } catch (const IoError& error) {
-            read->error = IoErrorText(error);
-        }
-    });
-    connect(course_scan_, &QThread::finished, this, [this, read, stage] {
-        course_scan_->deleteLater();
-        course_scan_ = nullptr;
-        if (read->error.isEmpty()) {
-            course_words_ = std::move(read->words);
-            course_words_for_ = stage;
-        } else if (state_.ExerciseCode == kCodeCourse) {
-            // The course goes on with letter groups.
-            ShowErrorBox(read->error, this);
-        }
-        if (std::exchange(course_rescan_, false)) {
-            ReadCourseWords();
-        }
-    });
-    course_scan_->start();
+    course_.Start();
 }

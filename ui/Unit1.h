@@ -10,9 +10,13 @@
 //   Label4       speed in letters a minute, over the last timer interval
 //   Timer1       ticks every five seconds and refreshes Label4
 //   FontDialog1  the choice of the line's font
-//   Keyboard1    the keyboard on screen with the finger for the next key and the course's status
-//                under it, in KeyboardPanel; made when it is first turned on
+//   Panel1       the keyboard on screen with the finger for the next key and the exercise's status
+//                under it (KeyboardPanel); made when it is first turned on
 //   mnu...Click  the menu commands; the exercises behind them are in core/catalogue.h
+//
+// The character, syllable and word lines are run here, by their menu commands. The exercises
+// added since (the course, the user's own text, the hard letters) are units of their own behind
+// the PracticeExercise interface: the window hands them the finished lines and shows what they give.
 
 #include <QMainWindow>
 #include <QRect>
@@ -22,28 +26,28 @@
 
 #include <QElapsedTimer>
 
-#include "core/course.h"
 #include "core/keylayout.h"
 #include "core/keystroke.h"
-#include "core/owntextplace.h"
 #include "core/practice.h"
 #include "core/random.h"
 #include "platform/linedisplay.h"
+#include "ui/CourseExercise.h"
+#include "ui/PracticeExercise.h"
+#include "ui/HardLettersExercise.h"
+#include "ui/OwnTextExercise.h"
 #include "ui/PracticeRecorder.h"
 #include "ui/SuccessModule.h"
 
 class QAction;
 class QLabel;
 class QMenu;
-class QThread;
 class QTimer;
-class KeyboardView;
+class KeyboardPanel;
 class TOptionForm;
 class TLineFontDialog;
-class OwnTextFeed;
 class SoundPlayer;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private ExerciseHost {
     Q_OBJECT
   public:
     // `app_dir`: the program's folder with a trailing '/', where Ex/ and the settings live.
@@ -85,15 +89,15 @@ class TForm1 : public QMainWindow {
     // The rectangle spanning all screens.
     static QRect DesktopRect();
 
-    PracticeState& State() { return state_; }
-    PracticeRecorder& Recorder() { return history_; }
+    PracticeState& State() override { return state_; }
+    PracticeRecorder& Recorder() override { return history_; }
     // The progress window to show instead of the module's (the tests link the window itself).
     void UseSuccessWindow(ShowSuccessFunction show) { show_success_ = show; }
     // The end of the run the system asks for (a signal, the X server gone): the line at hand
     // is recorded and the history's file closed, but no setting is written, as with "Выход".
     void EndRun();
     bool Building() const { return building_; }
-    Language CurrentLanguage() const;
+    Language CurrentLanguage() const override;
     KeyboardLayout ActiveLayout() const { return layout_; }
     // The face name of the line's font, as the settings keep it. Edit1 draws it with the system's
     // fixed-pitch face when it is not installed.
@@ -103,12 +107,7 @@ class TForm1 : public QMainWindow {
 
     // The keyboard on screen is shown.
     bool KeyboardOn() const { return keyboard_on_; }
-    // The course of the active language as it stands (its first stage before it ever ran).
-    const CourseState& Course() const { return course_; }
-    // The words of the base the course's lines are drawn from at this stage; empty while they
-    // are read or when the base has too few.
-    const std::vector<std::string>& CourseWordList() const { return course_words_; }
-    bool CourseWordsReading() const { return course_scan_ != nullptr; }
+    const CourseExercise& Course() const { return course_; }
 
     LineDisplay* Edit1;
     QLabel* Label1;
@@ -117,10 +116,7 @@ class TForm1 : public QMainWindow {
     QLabel* Label4;
     QTimer* Timer1;
     TLineFontDialog* FontDialog1 = nullptr;  // made when first shown
-    QWidget* KeyboardPanel = nullptr;        // made when the keyboard is first turned on
-    KeyboardView* Keyboard1 = nullptr;
-    QLabel* FingerLabel = nullptr;
-    QLabel* CourseLabel = nullptr;
+    KeyboardPanel* Panel1 = nullptr;         // made when the keyboard is first turned on
 
     QAction* mnuExit;
     QAction* mnuCryptABCsmall;
@@ -173,40 +169,24 @@ class TForm1 : public QMainWindow {
     void MakeWordLine();
     void StartSyllables(std::uint8_t code);
     void OpenWordFile(const QString& path);
-    // The user's own text (core/owntext.h): a feed is made for a file, its first line starts
-    // the exercise, and its place is kept per language.
-    void ResumeOwnText();
-    OwnTextFeed* MakeOwnTextFeed(const std::string& path, Language language);
-    void ReleaseOwnText(OwnTextFeed*& feed);
-    void OwnTextFirstLine(OwnTextFeed* feed, const OwnTextLine& line, const TextStamp& stamp);
-    void OwnTextNextLine(OwnTextFeed* feed, const OwnTextLine& line);
-    void OwnTextEnded(OwnTextFeed* feed);
-    void OwnTextFailed(OwnTextFeed* feed, const QString& text);
-    void ShowOwnTextLine(const OwnTextLine& line);
-    void ShowLine();
-    void ResetStatistics();
+    // The exercise of `code` when it is one of those behind the PracticeExercise interface.
+    PracticeExercise* ExerciseOf(std::uint8_t code);
+
+    // What the exercises ask of the window.
+    Random& Randomness() override { return random_; }
+    const QString& AppDir() const override { return app_dir_; }
+    QWidget* BoxParent() override { return this; }
+    void ShowLine() override;
+    void ResetStatistics() override;
+    void RefreshStatus() override;
+    void FallBack() override;
+    bool KeyboardShown() const override { return keyboard_on_; }
+    void ShowKeyboard() override { SetKeyboard(true); }
 
     // The keyboard on screen.
     void SetKeyboard(bool on);
-    void BuildKeyboardPanel();
     // Lights the keys of the next character and marks its place; on every key while shown.
     void RefreshPanel();
-    // The course's status and its locked and newest keys, or none while another exercise runs.
-    void RefreshCourse();
-    // The key pressed for `typed`: the one the key event came from, else the one that types it.
-    std::optional<std::size_t> PressedKey(std::optional<std::uint8_t> typed) const;
-
-    // The course.
-    void StartCourse();
-    void LoadCourse(Language language);
-    void MakeCourseLine();
-    void CourseKeystroke(Keystroke result);
-    void FinishCourseLine();
-    void SaveCourse();
-    void SayOnceIfCourseNotKept();
-    // Reads the words of the base that fit the stage, on a worker; the lines are letter groups
-    // until they are there.
-    void ReadCourseWords();
 
     // While a word base is built, a menu item's command is held off unless it is one that
     // cannot interfere with the build.
@@ -230,36 +210,15 @@ class TForm1 : public QMainWindow {
     ShowSuccessFunction show_success_ = nullptr;  // loaded at the first "Мои успехи..."
 
     Random random_;
+    // The line at hand: when its keys came and how many were wrong.
+    LineMeter line_meter_;
+    QElapsedTimer line_clock_;
 
     bool keyboard_on_ = false;
     bool keyboard_stored_ = false;    // as read from the settings, written back only when changed
     std::uint8_t pressed_evdev_ = 0;  // the key of the event being handled; 0 for none
 
-    bool course_loaded_ = false;  // course_ holds the state of course_language_
-    Language course_language_ = Language::Russian;
-    CourseState course_;
-    bool course_just_opened_ = false;
-    bool course_waiting_ = false;      // chosen, its stored state not read yet
-    bool course_unkept_told_ = false;  // the user knows its progress is not kept this run
-    std::optional<std::size_t> course_newest_key_;
-    // The words and the stage they were read for.
-    std::vector<std::string> course_words_;
-    std::optional<std::pair<Language, int>> course_words_for_;
-    QThread* course_scan_ = nullptr;
-    bool course_rescan_ = false;
-    // The course line at hand: its first key starts the clock; wrong keys counted.
-    QElapsedTimer course_clock_;
-    std::uint32_t course_errors_ = 0;
-
-    // Where the user stopped in a text of their own, per language, as read at start-up and
-    // kept up to date with each line; written with the settings.
-    OwnTextPlaces own_places_;
-    // The text being typed, and one chosen from the menu that shows nothing yet: the running
-    // exercise goes on until its first line comes.
-    OwnTextFeed* own_text_ = nullptr;
-    OwnTextFeed* opening_text_ = nullptr;
-    Language own_language_ = Language::Russian;
-    Language opening_language_ = Language::Russian;
-    std::string own_path_;
-    TextStamp own_stamp_;
+    CourseExercise course_{*this};
+    OwnTextExercise own_text_{*this};
+    HardLettersExercise hard_letters_{*this};
 };

@@ -123,3 +123,18 @@ TEST(Keystroke, AnUnderscoreInTheLineIsTypedAsAnUnderscore) {
 }
 
 }  // namespace
+
+TEST(LineMeter, TimesTheLineFromItsFirstCountedKeyToItsLastAndCountsTheWrongOnes) {
+    LineMeter meter;
+    EXPECT_EQ(meter.Figures(5), (LineFigures{5, 0, 0}));
+    meter.Key(Keystroke::Ignored, 100);  // before the line came: no start
+    meter.Key(Keystroke::Wrong, 1'000);
+    meter.Key(Keystroke::Correct, 1'250);
+    meter.Key(Keystroke::Ignored, 9'000);
+    meter.Key(Keystroke::Wrong, 1'400);
+    meter.Key(Keystroke::LineFinished, 2'600);
+    EXPECT_EQ(meter.Figures(3), (LineFigures{3, 2, 1'600}));
+    meter.Reset();
+    meter.Key(Keystroke::Correct, 5'000);
+    EXPECT_EQ(meter.Figures(1), (LineFigures{1, 0, 0}));
+}

@@ -19,6 +19,7 @@
 #include "platform/keyboardview.h"
 #include "platform/text.h"
 #include "tests/ui/ui_support.h"
+#include "ui/KeyboardPanel.h"
 #include "ui/SuccessUnit.h"
 #include "ui/Unit1.h"
 
@@ -97,7 +98,7 @@ class KeyboardTest : public uitest::MainWindowCase {
     void offByDefaultAndTheWindowAsItWas() {
         QVERIFY(!form_->KeyboardOn());
         QVERIFY(!form_->mnuKeyboard->isChecked());
-        QVERIFY(!form_->KeyboardPanel);  // not even made
+        QVERIFY(!form_->Panel1);  // not even made
         QCOMPARE(form_->centralWidget()->height(), 88);
         QCOMPARE(form_->Edit1->Place(), -1);
     }
@@ -140,12 +141,12 @@ class KeyboardTest : public uitest::MainWindowCase {
         form_->State().CurrentLine = FromQ(QStringLiteral("x") + next + QStringLiteral("x"));
         form_->State().CursorPos = 1;
         form_->FormKeyPress('x');
-        const auto lit = form_->Keyboard1->Lit();
+        const auto lit = form_->Panel1->Keyboard1->Lit();
         QVERIFY(lit);
         QCOMPARE(int(BoardKeys()[lit->key].evdev), key);
         QCOMPARE(lit->shift ? int(BoardKeys()[*lit->shift].evdev) : 0, shift);
-        QCOMPARE(form_->FingerLabel->text(), finger);
-        QCOMPARE(form_->Keyboard1->Layout(),
+        QCOMPARE(form_->Panel1->FingerLabel->text(), finger);
+        QCOMPARE(form_->Panel1->Keyboard1->Layout(),
                  russian ? KeyboardLayout::Russian : KeyboardLayout::English);
     }
 
@@ -157,11 +158,12 @@ class KeyboardTest : public uitest::MainWindowCase {
         form_->State().CurrentLine = FromQ(QStringLiteral("аб"));
         form_->State().CursorPos = 1;
         uitest::TypeChar(form_, u'в');
-        QCOMPARE(form_->Keyboard1->Flashed(), ChordFor(KeyboardLayout::Russian, Code("в"))->key);
+        QCOMPARE(form_->Panel1->Keyboard1->Flashed(),
+                 ChordFor(KeyboardLayout::Russian, Code("в"))->key);
         // The key at the place of D (evdev 32) on a US desktop types "в" in the Russian layout.
         uitest::PressKey(form_, 32 + 8, QStringLiteral("d"));
-        QCOMPARE(form_->Keyboard1->Flashed(), BoardKeyIndex(32));
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->Keyboard1->Flashed(), 2000);
+        QCOMPARE(form_->Panel1->Keyboard1->Flashed(), BoardKeyIndex(32));
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->Panel1->Keyboard1->Flashed(), 2000);
         QCOMPARE(form_->State().CursorPos, 1);
     }
 
@@ -174,8 +176,8 @@ class KeyboardTest : public uitest::MainWindowCase {
         form_->State().CursorPos = 1;
         form_->FormKeyPress(Code("а"));  // lights о
         QCoreApplication::processEvents();
-        form_->Keyboard1->TakePainted();
-        KeyboardView* board = form_->Keyboard1;
+        form_->Panel1->Keyboard1->TakePainted();
+        KeyboardView* board = form_->Panel1->Keyboard1;
         const auto expect = [board](std::initializer_list<std::uint8_t> evdevs) {
             QRegion keys;
             for (std::uint8_t evdev : evdevs) {
@@ -277,26 +279,26 @@ class KeyboardTest : public uitest::MainWindowCase {
         QCOMPARE(form_->width(), off.width());
         QCOMPARE(form_->State().LineWidth, line_width);
         QVERIFY(form_->height() > off.height());
-        QCOMPARE(form_->height() - off.height(), form_->KeyboardPanel->height());
+        QCOMPARE(form_->height() - off.height(), form_->Panel1->height());
         // The frame's room included, the window fits the screen.
         QVERIFY2(form_->height() + 48 <= logical.height(),
                  qPrintable(QStringLiteral("%1 of %2").arg(form_->height()).arg(logical.height())));
-        QCOMPARE(form_->KeyboardPanel->geometry().top(), 88);
-        const QRect board = form_->Keyboard1->geometry();
-        QVERIFY(board.left() >= 0 && board.right() < form_->KeyboardPanel->width());
+        QCOMPARE(form_->Panel1->geometry().top(), 88);
+        const QRect board = form_->Panel1->Keyboard1->geometry();
+        QVERIFY(board.left() >= 0 && board.right() < form_->Panel1->width());
         QVERIFY(board.height() >= 100 / scale);
         // Keys large enough for their captions (drawn at 0.38 of a key) to be read.
         QVERIFY(board.width() * 4 / kBoardWidthQuarters >= 18);
         // The labels under it, inside the panel and clear of the keyboard.
-        for (const QLabel* label : {form_->FingerLabel, form_->CourseLabel}) {
+        for (const QLabel* label : {form_->Panel1->FingerLabel, form_->Panel1->CourseLabel}) {
             QVERIFY(label->isVisible());
             QVERIFY(label->geometry().top() >= board.bottom());
-            QVERIFY(label->geometry().bottom() < form_->KeyboardPanel->height());
+            QVERIFY(label->geometry().bottom() < form_->Panel1->height());
             QVERIFY(label->height() >= label->fontMetrics().height());
         }
         // The course's longest status fits its two lines.
         ChooseCourse();
-        const QLabel* status = form_->CourseLabel;
+        const QLabel* status = form_->Panel1->CourseLabel;
         QVERIFY(!status->text().isEmpty());
         QVERIFY(status->heightForWidth(status->width()) <= status->height());
 
@@ -321,7 +323,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         Make();
         QVERIFY(form_->KeyboardOn());
         QVERIFY(form_->mnuKeyboard->isChecked());
-        QVERIFY(form_->KeyboardPanel->isVisibleTo(form_));
+        QVERIFY(form_->Panel1->isVisibleTo(form_));
     }
 
     // ---- The course ----
@@ -330,15 +332,15 @@ class KeyboardTest : public uitest::MainWindowCase {
         ChooseCourse();
         QVERIFY(form_->KeyboardOn());
         QCOMPARE(int(form_->State().ExerciseCode), int(kCodeCourse));
-        QCOMPARE(form_->Course().open, kCourseFirstOpen);
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen);
         const std::string open = CourseLetters(Language::Russian).substr(0, kCourseFirstOpen);
         for (char c : form_->State().CurrentLine) {
             QVERIFY2(c == ' ' || open.find(c) != std::string::npos,
                      form_->State().CurrentLine.c_str());
         }
-        QVERIFY(
-            form_->CourseLabel->text().startsWith(QStringLiteral("Курс: открыты 4 буквы из 33")));
-        KeyboardView* board = form_->Keyboard1;
+        QVERIFY(form_->Panel1->CourseLabel->text().startsWith(
+            QStringLiteral("Курс: открыты 4 буквы из 33")));
+        KeyboardView* board = form_->Panel1->Keyboard1;
         QVERIFY(board->Greyed(ChordFor(KeyboardLayout::Russian, Code("й"))->key));
         QVERIFY(board->Greyed(ChordFor(KeyboardLayout::Russian, '5')->key));
         QVERIFY(!board->Greyed(ChordFor(KeyboardLayout::Russian, Code("а"))->key));
@@ -352,7 +354,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         // Another exercise: nothing greyed, no status.
         form_->mnuCryptABCsmall->trigger();
         QVERIFY(!board->Greyed(ChordFor(KeyboardLayout::Russian, Code("й"))->key));
-        QVERIFY(form_->CourseLabel->text().isEmpty());
+        QVERIFY(form_->Panel1->CourseLabel->text().isEmpty());
         QCOMPARE(board->Fill(newest), KeyboardView::FingerColour(BoardKeys()[newest].finger));
     }
 
@@ -363,15 +365,16 @@ class KeyboardTest : public uitest::MainWindowCase {
             QVERIFY(!form_->State().CurrentLine.empty());
             TypeCourseLine();
             if (line < 2) {
-                QCOMPARE(form_->Course().open, kCourseFirstOpen);
+                QCOMPARE(form_->Course().State().open, kCourseFirstOpen);
             }
         }
-        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
-        QVERIFY2(form_->CourseLabel->text().contains(QStringLiteral("открыта новая буква: ы")),
-                 qPrintable(form_->CourseLabel->text()));
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen + 1);
+        QVERIFY2(
+            form_->Panel1->CourseLabel->text().contains(QStringLiteral("открыта новая буква: ы")),
+            qPrintable(form_->Panel1->CourseLabel->text()));
         const std::size_t newest = ChordFor(KeyboardLayout::Russian, Code("ы"))->key;
-        QVERIFY(!form_->Keyboard1->Greyed(newest));
-        QCOMPARE(form_->Keyboard1->Fill(newest), QColor(0xFF, 0xC8, 0x3D));
+        QVERIFY(!form_->Panel1->Keyboard1->Greyed(newest));
+        QCOMPARE(form_->Panel1->Keyboard1->Fill(newest), QColor(0xFF, 0xC8, 0x3D));
 
         // A line with too many errors counts against the next letter.
         const std::string text = form_->State().CurrentLine;
@@ -382,8 +385,8 @@ class KeyboardTest : public uitest::MainWindowCase {
         for (char c : text) {
             form_->FormKeyPress(static_cast<std::uint8_t>(c));
         }
-        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
-        QVERIFY(form_->CourseLabel->text().contains(QStringLiteral("ещё 3 строки")));
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen + 1);
+        QVERIFY(form_->Panel1->CourseLabel->text().contains(QStringLiteral("ещё 3 строки")));
 
         // Kept over a restart, the course resumed as the stored exercise.
         form_->close();
@@ -391,8 +394,8 @@ class KeyboardTest : public uitest::MainWindowCase {
         Make();
         WaitForCourseLine();
         QCOMPARE(int(form_->State().ExerciseCode), int(kCodeCourse));
-        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
-        QCOMPARE(form_->Course().recent.size(), std::size_t{1});
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen + 1);
+        QCOMPARE(form_->Course().State().recent.size(), std::size_t{1});
     }
 
     void storedCourseCodeWithoutStateStartsAtTheFirstStage() {
@@ -401,7 +404,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         Make();
         WaitForCourseLine();
         QCOMPARE(int(form_->State().ExerciseCode), int(kCodeCourse));
-        QCOMPARE(form_->Course(), NewCourse(form_->Course().opened.front()));
+        QCOMPARE(form_->Course().State(), NewCourse(form_->Course().State().opened.front()));
         QVERIFY(form_->KeyboardOn());
         const std::string open = CourseLetters(Language::English).substr(0, kCourseFirstOpen);
         for (char c : form_->State().CurrentLine) {
@@ -424,16 +427,16 @@ class KeyboardTest : public uitest::MainWindowCase {
         }
         Make();
         ChooseCourse();
-        QCOMPARE(form_->Course(), state);
+        QCOMPARE(form_->Course().State(), state);
         QVERIFY(!form_->KeyboardOn());  // turned on by the first course only
         form_->mnuKeyboard->trigger();
-        KeyboardView* board = form_->Keyboard1;
+        KeyboardView* board = form_->Panel1->Keyboard1;
         QVERIFY(!board->Greyed(*BoardKeyIndex(42)));
         QVERIFY(!board->Greyed(*BoardKeyIndex(54)));
         QVERIFY(!board->Greyed(ChordFor(KeyboardLayout::Russian, Code("ё"))->key));
         QVERIFY(board->Greyed(ChordFor(KeyboardLayout::Russian, '.')->key));
-        QVERIFY2(form_->CourseLabel->text().contains(QStringLiteral("заглавные")),
-                 qPrintable(form_->CourseLabel->text()));
+        QVERIFY2(form_->Panel1->CourseLabel->text().contains(QStringLiteral("заглавные")),
+                 qPrintable(form_->Panel1->CourseLabel->text()));
         bool capital = false;
         for (int line = 0; line < 20 && !capital; ++line) {
             const QString text = ToQ(form_->State().CurrentLine);
@@ -456,8 +459,8 @@ class KeyboardTest : public uitest::MainWindowCase {
         WriteBase("BaseEng.dat", words);
         form_->mnuLangEng->trigger();
         ChooseCourse();
-        QTRY_VERIFY(!form_->CourseWordsReading());
-        QVERIFY(form_->CourseWordList().size() >= kCourseMinWords);
+        QTRY_VERIFY(!form_->Course().WordsReading());
+        QVERIFY(form_->Course().WordList().size() >= kCourseMinWords);
         // The next line is made of them.
         const std::string text = form_->State().CurrentLine;
         for (char c : text) {
@@ -473,7 +476,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         QDir().mkpath(app_ + "Ex/BaseRus.dat");  // a folder where the base should be
         uitest::BoxAnswerer boxes;
         ChooseCourse();
-        QTRY_VERIFY(!form_->CourseWordsReading());
+        QTRY_VERIFY(!form_->Course().WordsReading());
         QTRY_COMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts.front().contains("BaseRus.dat"), qPrintable(boxes.texts.front()));
         QCOMPARE(int(form_->State().ExerciseCode), int(kCodeCourse));
@@ -492,7 +495,7 @@ class KeyboardTest : public uitest::MainWindowCase {
         for (int line = 0; line < 6; ++line) {
             TypeCourseLine();
         }
-        QCOMPARE(form_->Course().open, kCourseFirstOpen + 2);
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen + 2);
         const QStringList course = boxes.texts.filter(QStringLiteral("ход курса"));
         QCOMPARE(course.size(), 1);
         QVERIFY2(course.front().contains(app_ + "Kalvexo.sqlite"), qPrintable(course.front()));
@@ -510,13 +513,13 @@ class KeyboardTest : public uitest::MainWindowCase {
         for (int line = 0; line < 4; ++line) {
             TypeCourseLine();
         }
-        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen + 1);
         Destroy();  // not closed: no settings written
         QVERIFY(!uitest::ReadFile(app_ + "Kalvexo.ini").contains("Course"));
         Make();
         ChooseCourse();
-        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
-        QCOMPARE(form_->Course().recent.size(), std::size_t{1});
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen + 1);
+        QCOMPARE(form_->Course().State().recent.size(), std::size_t{1});
     }
 
     // The progress window with a long course fits the screen's free area, its parts one below
@@ -600,14 +603,15 @@ class KeyboardTest : public uitest::MainWindowCase {
         form_->mnuProgress->trigger();
         QVERIFY(g_course_given);
         QVERIFY2(letters.endsWith(QStringLiteral(": а о в л")), qPrintable(letters));
-        QCOMPARE(form_->Course().target, 150);
-        QVERIFY(form_->CourseLabel->text().contains(QStringLiteral("не медленнее 150 зн./мин")));
+        QCOMPARE(form_->Course().State().target, 150);
+        QVERIFY(form_->Panel1->CourseLabel->text().contains(
+            QStringLiteral("не медленнее 150 зн./мин")));
 
         // Open a letter, then start again after the question.
         for (int line = 0; line < 3; ++line) {
             TypeCourseLine();
         }
-        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen + 1);
         g_in_progress_window = [](TSuccessForm& window) {
             window.CourseRestart->click();
             window.accept();
@@ -617,7 +621,7 @@ class KeyboardTest : public uitest::MainWindowCase {
             form_->mnuProgress->trigger();
             QCOMPARE(cancel.texts.size(), 1);
         }
-        QCOMPARE(form_->Course().open, kCourseFirstOpen + 1);
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen + 1);
         uitest::BoxAnswerer ok({QMessageBox::Ok});
         g_in_progress_window = [&letters](TSuccessForm& window) {
             window.CourseRestart->click();
@@ -625,9 +629,10 @@ class KeyboardTest : public uitest::MainWindowCase {
             window.accept();
         };
         form_->mnuProgress->trigger();
-        QCOMPARE(form_->Course().open, kCourseFirstOpen);
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen);
         QCOMPARE(letters.count(QLatin1Char(':')), 1);
-        QVERIFY(form_->CourseLabel->text().startsWith(QStringLiteral("Курс: открыты 4 буквы")));
+        QVERIFY(
+            form_->Panel1->CourseLabel->text().startsWith(QStringLiteral("Курс: открыты 4 буквы")));
         const std::string open = CourseLetters(Language::Russian).substr(0, kCourseFirstOpen);
         for (char c : form_->State().CurrentLine) {
             QVERIFY(c == ' ' || open.find(c) != std::string::npos);
