@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -36,10 +35,10 @@
 #include "platform/text.h"
 #include "platform/textfiledialog.h"
 #include "ui/AboutUnit.h"
+#include "ui/BuildWindow.h"
 #include "ui/KeyboardPanel.h"
 #include "ui/LineFontDialog.h"
 #include "ui/OptionUnit.h"
-#include "ui/ProgressUnit.h"
 #include "ui/SuccessModule.h"
 
 namespace {
@@ -495,53 +494,6 @@ QStringList TextFileFilters() {
     return {QStringLiteral("Текстовой файл (*.txt) (*.txt)"),
             QStringLiteral("Все файлы (*.*) (*)")};
 }
-
-void ShowBuildMessage(const BuildMessage& message, QWidget* parent) {
-    const QString text = QString::fromStdString(message.Shown());
-    message.style == BoxStyle::ErrorBox ? ShowErrorBox(text, parent) : ShowPlainBox(text, parent);
-}
-
-// Shows a build's progress and lets waiting window events run between lines: at most every
-// few milliseconds, so that a text of millions of lines is not slowed down by it while the
-// windows still answer at once.
-class BuildWindow : public BuildProgress {
-  public:
-    BuildWindow(QWidget* main, LineDisplay* line, Language language)
-        : main_(main), line_(line), language_(language) {}
-
-    void Stage(const BuildGauge& gauge) override {
-        if (!form_) {
-            form_ = std::make_unique<TProgressForm>(main_);
-            form_->show();
-            line_->setText(ToQ(BaseWaitText(language_)));
-        }
-        form_->ShowLabel(ToQ(PassLabel(gauge.pass)));
-        form_->Gauge1->setValue(gauge.percent);
-    }
-    void Line(const BuildGauge& gauge) override {
-        if (since_events_.isValid() && since_events_.elapsed() < kEventInterval) {
-            return;
-        }
-        if (form_) {
-            form_->Gauge1->setValue(gauge.percent);
-        }
-        QCoreApplication::processEvents();
-        since_events_.start();
-    }
-    // The build goes on behind the box, so it belongs to the progress window, which stays
-    // above the others.
-    void Notice(const BuildMessage& message) override {
-        ShowBuildMessage(message, form_ ? form_.get() : main_);
-    }
-
-  private:
-    QWidget* main_;
-    LineDisplay* line_;
-    Language language_;
-    static constexpr qint64 kEventInterval = 10;  // milliseconds
-    std::unique_ptr<TProgressForm> form_;
-    QElapsedTimer since_events_;
-};
 
 }  // namespace
 

@@ -16,7 +16,8 @@
 //
 // The character, syllable and word lines are run here, by their menu commands. The exercises
 // added since (the course, the user's own text, the hard letters) are units of their own behind
-// the PracticeExercise interface: the window hands them the finished lines and shows what they give.
+// the PracticeExercise interface: the window hands them the finished lines and shows what they
+// give.
 
 #include <QMainWindow>
 #include <QRect>
@@ -32,9 +33,9 @@
 #include "core/random.h"
 #include "platform/linedisplay.h"
 #include "ui/CourseExercise.h"
-#include "ui/PracticeExercise.h"
 #include "ui/HardLettersExercise.h"
 #include "ui/OwnTextExercise.h"
+#include "ui/PracticeExercise.h"
 #include "ui/PracticeRecorder.h"
 #include "ui/SuccessModule.h"
 
