@@ -35,8 +35,10 @@ OwnTextReader::OwnTextReader(std::string path, KeyboardLayout layout, std::size_
         Ensure(end_ + 1);
     }
     const std::string_view prefix(buffer_.data(), end_);
-    encoding_ = DetectEncoding(prefix, eof_ ? PrefixEnd::EndOfFile : PrefixEnd::Cut);
-    bom_ = encoding_ == TextEncoding::Utf8 && prefix.starts_with(kByteOrderMark);
+    bom_ = prefix.starts_with(kByteOrderMark);
+    if (bom_) {
+        encoding_ = TextEncoding::Utf8;
+    }
     binary_ = prefix.find('\0') != std::string_view::npos;
     Seek(0);
 }
@@ -90,6 +92,12 @@ bool OwnTextReader::Decode(char32_t& code_point, std::size_t& length) {
     if (first < 0x80) {
         code_point = first;
         return true;
+    }
+    if (!encoding_) {
+        // The first byte that is not ASCII: it and those after it decide.
+        Ensure(buffer_.size());
+        encoding_ = DecideTextEncoding(std::string_view(buffer_.data() + begin_, end_ - begin_),
+                                       eof_ ? PrefixEnd::EndOfFile : PrefixEnd::Cut);
     }
     if (encoding_ == TextEncoding::Cp1251) {
         code_point = cp1251::ToUnicode(first).value_or(kBroken);

@@ -1,9 +1,9 @@
 #pragma once
 // A user's own text (a book, an article) as practice lines, read from the file a buffer at a
 // time and never whole, so that any size opens at once and costs the same memory. The encoding
-// is decided as the word-base builder decides it; each character is made plain for the
-// keyboard (core/plaintext.h); the paragraphs are wrapped at word boundaries to the width of
-// the practice line. Each line knows the byte of the file where it begins, so that reading can
+// is decided on the first bytes that are not ASCII (DecideTextEncoding); each character is made
+// plain for the keyboard (core/plaintext.h); the paragraphs are wrapped at word boundaries to
+// the width of the practice line. Each line knows the byte of the file where it begins, so that reading can
 // go on from there another day. Where that place is kept is left to core/owntextplace.h.
 //
 // Paragraphs: a line of the file holding nothing but spaces ends one; a single line break
@@ -39,12 +39,14 @@ struct OwnTextLine {
 
 class OwnTextReader {
   public:
-    // Opens the existing regular file `path` (a folder, a pipe or a device is refused) and
-    // decides the encoding from its first `buffer_size` bytes. Throws IoError.
+    // Opens the existing regular file `path` (a folder, a pipe or a device is refused) and reads
+    // its first `buffer_size` bytes for a byte-order mark and zero bytes. Throws IoError.
     OwnTextReader(std::string path, KeyboardLayout layout, std::size_t width,
                   std::size_t buffer_size = kDetectionPrefix);
 
-    TextEncoding Encoding() const { return encoding_; }
+    // The encoding, decided at the first byte read that is not ASCII (from there on, as much as
+    // the buffer takes) or by a byte-order mark; nothing before.
+    std::optional<TextEncoding> Encoding() const { return encoding_; }
     // The file's size and time when it was opened.
     const TextStamp& Stamp() const { return stamp_; }
     // The first bytes hold a zero byte, which no text has.
@@ -77,7 +79,7 @@ class OwnTextReader {
     KeyboardLayout layout_;
     std::size_t width_;
     std::function<void()> before_read_;
-    TextEncoding encoding_ = TextEncoding::Cp1251;
+    std::optional<TextEncoding> encoding_;
     TextStamp stamp_;
     bool binary_ = false;
     bool bom_ = false;

@@ -46,10 +46,13 @@ OwnTextPlaces ReadOwnTextPlaces(const IniFile& file) {
         const auto offset = ParseNumber<std::uint64_t>(values[1]);
         const auto size = ParseNumber<std::uint64_t>(values[2]);
         const auto time = ParseNumber<std::int64_t>(values[3]);
-        if (!values[0] || values[0]->empty() || !offset || !size || !time) {
+        if (!values[0] || values[0]->empty()) {
             continue;
         }
-        places[static_cast<std::size_t>(i)] = OwnTextPlace{*values[0], *offset, {*size, *time}};
+        // A place that does not read as one still names the text: it starts from its beginning.
+        places[static_cast<std::size_t>(i)] =
+            offset && size && time ? OwnTextPlace{*values[0], *offset, {*size, *time}}
+                                   : OwnTextPlace{*values[0], 0, {}};
     }
     return places;
 }

@@ -38,8 +38,8 @@ inline std::optional<OwnTextPlace>& PlaceOf(OwnTextPlaces& places, Language lang
     return places[LanguageIndex(language)];
 }
 
-// Both places in one pass: a language without a file name, or with a number that does not
-// read as one, has none.
+// Both places in one pass: a language without a file name has none; one whose numbers do not
+// read as numbers goes on from the beginning of its file.
 OwnTextPlaces ReadOwnTextPlaces(const IniFile& file);
 // The places that are there, in one replacement of the file; nothing is written when neither
 // is. A path with a line break cannot be kept and is left out. Throws IoError.

@@ -86,6 +86,41 @@ TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end) {
     return multi_byte ? TextEncoding::Utf8 : TextEncoding::Cp1251;
 }
 
+TextEncoding DecideTextEncoding(std::string_view window, PrefixEnd end) {
+    std::size_t valid = 0;
+    std::size_t broken = 0;
+    std::size_t i = 0;
+    while (i < window.size()) {
+        const auto b = static_cast<std::uint8_t>(window[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const Utf8Lead lead = Utf8LeadOf(b);
+        int k = 1;
+        bool ok = lead.need > 0;
+        for (; ok && k <= lead.need; ++k) {
+            if (i + k >= window.size()) {
+                ok = end == PrefixEnd::Cut;
+                break;
+            }
+            const auto c = static_cast<std::uint8_t>(window[i + k]);
+            const int lo = k == 1 ? lead.lo : 0x80;
+            const int hi = k == 1 ? lead.hi : 0xBF;
+            ok = c >= lo && c <= hi;
+        }
+        if (ok) {
+            ++valid;
+            i += static_cast<std::size_t>(lead.need) + 1;
+        } else {
+            // Only the lead is broken: what follows it is looked at on its own.
+            ++broken;
+            ++i;
+        }
+    }
+    return valid > 0 && valid >= 4 * broken ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+}
+
 TextLineReader::TextLineReader(int fd, std::string path, std::size_t buffer_size,
                                EncodingChoice choice, LongLines long_lines)
     : fd_(fd), path_(std::move(path)), split_(long_lines == LongLines::Split) {

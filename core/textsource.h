@@ -44,6 +44,14 @@ Utf8Lead Utf8LeadOf(std::uint8_t b);
 
 TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end);
 
+// The encoding of a user's own text, decided on `window`: the text's bytes from its first byte
+// that is not ASCII on (up to 64 KiB of them), since ASCII reads the same in both encodings and a
+// long English preface says nothing. UTF-8 when the window's multi-byte sequences that are
+// valid UTF-8 are at least four times as many as its bytes that start none or break off, so that
+// a stray byte or two inside a UTF-8 text are errors in it, not proof of Windows-1251. A sequence
+// cut by the window's end counts as valid when the text goes on after it.
+TextEncoding DecideTextEncoding(std::string_view window, PrefixEnd end);
+
 // Whether a reader decides the encoding from the text or is told that it is Windows-1251.
 enum class EncodingChoice { Detect, Cp1251 };
 

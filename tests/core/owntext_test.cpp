@@ -272,43 +272,59 @@ TEST(OwnText, TheSameTextInEitherEncodingGivesTheSameLines) {
     const std::string cp = dir.Write("cp.txt", W(kProse.c_str()));
     OwnTextReader a(utf8, kRus, 30);
     OwnTextReader b(cp, kRus, 30);
+    EXPECT_EQ(Texts(Rest(a)), Texts(Rest(b)));
     EXPECT_EQ(a.Encoding(), TextEncoding::Utf8);
     EXPECT_EQ(b.Encoding(), TextEncoding::Cp1251);
-    EXPECT_EQ(Texts(Rest(a)), Texts(Rest(b)));
 }
 
 struct DetectCase {
     const char* name;
     std::string bytes;
     std::size_t buffer;
-    TextEncoding expected;
+    std::optional<TextEncoding> expected;
+    const char* last_line;  // UTF-8; "" for a text with no line
 };
 
 class OwnTextDetection : public testing::TestWithParam<DetectCase> {};
 
-// The encoding is the word-base builder's decision on the same prefix.
-TEST_P(OwnTextDetection, DecidesAsTheBuilderDoes) {
+// ASCII says nothing of the encoding: the first bytes that are not ASCII decide, however far
+// into the text they are, and a stray byte does not outvote the UTF-8 around it.
+TEST_P(OwnTextDetection, DecidesOnTheFirstBytesThatAreNotAscii) {
     const DetectCase& c = GetParam();
     TempDir dir;
     const std::string path = dir.Write("text.txt", c.bytes);
     OwnTextReader reader(path, kRus, 60, c.buffer);
+    const auto lines = Rest(reader);
     EXPECT_EQ(reader.Encoding(), c.expected);
-    Fd fd(::open(path.c_str(), O_RDONLY));
-    TextLineReader builders(fd.Get(), path, c.buffer);
-    EXPECT_EQ(builders.Encoding(), c.expected);
+    EXPECT_EQ(lines.empty() ? "" : cp1251::ToUtf8(lines.back().text), c.last_line);
 }
+
+const std::string kLongAscii = [] {
+    std::string text;
+    while (text.size() < 78 * 1024) {
+        text += "Plain ASCII words of an English preface.\n";
+    }
+    return text + "\n";
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnTextDetection,
-    testing::Values(DetectCase{"PlainAscii", "hello", 64, TextEncoding::Cp1251},
-                    DetectCase{"ByteOrderMark", "\xEF\xBB\xBFhello", 64, TextEncoding::Utf8},
-                    DetectCase{"Utf8Cyrillic", "привет", 64, TextEncoding::Utf8},
-                    DetectCase{"Cp1251Cyrillic", W("привет"), 64, TextEncoding::Cp1251},
-                    DetectCase{"Utf8ThenCp1251AfterThePrefix", std::string("привет ") + W("мир"),
-                               13, TextEncoding::Utf8},
-                    DetectCase{"SequenceCutByThePrefix", "abcd\xD0\xBF", 5, TextEncoding::Utf8},
-                    DetectCase{"SequenceCutByTheEnd", "abcd\xD0", 64, TextEncoding::Cp1251},
-                    DetectCase{"Overlong", "\xC0\xAF", 64, TextEncoding::Cp1251}),
+    testing::Values(DetectCase{"PlainAscii", "hello", 64, std::nullopt, ""},
+                    DetectCase{"ByteOrderMark", "\xEF\xBB\xBFhello", 64, TextEncoding::Utf8, ""},
+                    DetectCase{"Utf8Cyrillic", "привет", 64, TextEncoding::Utf8, "привет"},
+                    DetectCase{"Cp1251Cyrillic", W("привет"), 64, TextEncoding::Cp1251, "привет"},
+                    DetectCase{"Utf8ThenCp1251AfterTheWindow", std::string("привет ") + W("мир"),
+                               13, TextEncoding::Utf8, "привет"},
+                    DetectCase{"SequenceCutByTheBuffer", "abcd \xD0\xBF", 5, TextEncoding::Utf8,
+                               "п"},
+                    DetectCase{"SequenceCutByTheEnd", "abcd \xD0", 64, TextEncoding::Cp1251, "Р"},
+                    DetectCase{"Overlong", "\xC0\xAF", 64, TextEncoding::Cp1251, "А"},
+                    DetectCase{"Cp1251ThatHoldsOneValidPair", W("пёс ПЁС"), 64,
+                               TextEncoding::Cp1251, "пёс ПЁС"},
+                    DetectCase{"Utf8AfterALongAsciiPreface", kLongAscii + "Привет, мир.",
+                               kDetectionPrefix, TextEncoding::Utf8, "Привет, мир."},
+                    DetectCase{"AStrayByteBeforeUtf8", "\xE0 Привет, мир. Как дела?",
+                               kDetectionPrefix, TextEncoding::Utf8, "Привет, мир. Как дела?"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OwnText, AMarkIsSkippedAndBrokenBytesAreLeftOut) {
@@ -415,17 +431,24 @@ TEST(OwnTextPlace, KeptInASectionOfItsOwn) {
     EXPECT_EQ(ReadOwnTextPlaces(file), places);
 }
 
-TEST(OwnTextPlace, AnUnreadablePlaceIsNone) {
+// A text is forgotten only without its name; numbers that do not read start it from its
+// beginning.
+TEST(OwnTextPlace, AnUnreadablePlaceStartsItsTextAgain) {
     TempDir dir;
-    for (const char* section : {
-             "RusFile=\r\nRusOffset=1\r\nRusSize=2\r\nRusTime=3\r\n",
-             "RusFile=a\r\nRusOffset=x\r\nRusSize=2\r\nRusTime=3\r\n",
-             "RusFile=a\r\nRusOffset=-1\r\nRusSize=2\r\nRusTime=3\r\n",
-             "RusFile=a\r\nRusOffset=1\r\nRusTime=3\r\n",
-             "RusFile=a\r\nRusOffset=1\r\nRusSize=2\r\nRusTime=3z\r\n",
-         }) {
-        const IniFile file(dir.Write("Kalvexo.ini", std::string("[OwnText]\r\n") + section));
-        EXPECT_EQ(ReadOwnTextPlaces(file), OwnTextPlaces{}) << section;
+    const OwnTextPlaces again{OwnTextPlace{"a", 0, {}}, std::nullopt};
+    const std::vector<std::pair<std::string, OwnTextPlaces>> cases = {
+        {"RusFile=\r\nRusOffset=1\r\nRusSize=2\r\nRusTime=3\r\n", OwnTextPlaces{}},
+        {"RusOffset=1\r\nRusSize=2\r\nRusTime=3\r\n", OwnTextPlaces{}},
+        {"RusFile=a\r\nRusOffset=x\r\nRusSize=2\r\nRusTime=3\r\n", again},
+        {"RusFile=a\r\nRusOffset=-1\r\nRusSize=2\r\nRusTime=3\r\n", again},
+        {"RusFile=a\r\nRusOffset=1\r\nRusTime=3\r\n", again},
+        {"RusFile=a\r\nRusOffset=1\r\nRusSize=2\r\nRusTime=3z\r\n", again},
+        {"RusFile=a\r\nRusOffset=1\r\nRusSize=2\r\nRusTime=3\r\n",
+         OwnTextPlaces{OwnTextPlace{"a", 1, {2, 3}}, std::nullopt}},
+    };
+    for (const auto& [section, expected] : cases) {
+        const IniFile file(dir.Write("Kalvexo.ini", "[OwnText]\r\n" + section));
+        EXPECT_EQ(ReadOwnTextPlaces(file), expected) << section;
     }
 }
 
