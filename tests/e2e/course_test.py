@@ -14,7 +14,7 @@ import history_test
 import startup_test
 import typing_test as e2e
 
-TOTAL_SECONDS = 90
+TOTAL_SECONDS = 180
 COURSE = "Курс слепой печати"
 KEYBOARD = "Клавиатура на экране"
 

@@ -30,7 +30,11 @@ import typing_test as e2e
 KILLS = int(os.environ.get("KALVEXO_E2E_KILLS", "15"))
 SERIES_KILLS = 20
 SERIES = "KALVEXO_E2E_KILL_SERIES"  # set in the session that runs one series
-TOTAL_SECONDS = 60 + 8 * KILLS
+# The bound of one series, which its session gets one wait more for; and of the whole test:
+# the orderly ends and every series.
+SERIES_SECONDS = e2e.WAIT_SECONDS + 8 * SERIES_KILLS
+TOTAL_SECONDS = (4 * e2e.WAIT_SECONDS
+                 + -(-KILLS // SERIES_KILLS) * (SERIES_SECONDS + e2e.WAIT_SECONDS))
 MARGIN_SECONDS = 0.1
 MAX_LOG_BYTES = 4 * 1024 * 1024
 INI = b"[User]\r\nRus=1\r\nCodeProcess=0\r\n"
@@ -55,10 +59,9 @@ class Program(startup_test.Program):
 
     def focus(self, display=None):
         env = dict(os.environ, DISPLAY=display) if display else None
-        window_id = e2e.poll("the main window",
-                             lambda: find_window(env), bool, self.process, seconds=30)
+        window_id = e2e.poll("the main window", lambda: find_window(env), bool, self.process)
         subprocess.run(["xdotool", "windowfocus", "--sync", window_id], env=env,
-                       capture_output=True, timeout=e2e.STEP_SECONDS)
+                       capture_output=True, timeout=e2e.WAIT_SECONDS)
         return window_id
 
     def file_alone(self, sql):
@@ -84,7 +87,7 @@ class Program(startup_test.Program):
 
 def find_window(env):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{e2e.WINDOW_TITLE}$"],
-                           capture_output=True, text=True, timeout=e2e.STEP_SECONDS, env=env)
+                           capture_output=True, text=True, timeout=e2e.WAIT_SECONDS, env=env)
     return found.stdout.split()[0] if found.stdout.strip() else None
 
 
@@ -93,6 +96,15 @@ class Window(e2e.MainWindow):
     on the bus for a while and answer nothing, so each is asked briefly and passed over."""
 
     def find_frame(self):
+        # Asked briefly while the runs are looked through; the window found, and the poll
+        # around this, have the usual patience.
+        e2e.answer_within(1)
+        try:
+            return self.newest_frame()
+        finally:
+            e2e.answer_within(e2e.WAIT_SECONDS)
+
+    def newest_frame(self):
         from gi.repository import GLib
 
         desktop = self.atspi.get_desktop(0)
@@ -113,7 +125,6 @@ class Window(e2e.MainWindow):
 
 
 def accessible_window(program):
-    program.atspi.set_timeout(1000, -1)
     for attempt in range(3):
         try:
             return Window(program.process)
@@ -137,7 +148,7 @@ def type_lines(window, killed, started, finished):
             continue
         started.append(time.monotonic())
         result = subprocess.run(["xdotool", "key", "--delay", "15"] + e2e.keys_for(line),
-                                capture_output=True, timeout=30)
+                                capture_output=True, timeout=e2e.WAIT_SECONDS)
         if result.returncode != 0 or killed.is_set():
             return
         finished.append(time.monotonic())
@@ -146,10 +157,10 @@ def type_lines(window, killed, started, finished):
 
 def wait_for_display(display=None):
     display = display or os.environ["DISPLAY"]
-    deadline = time.monotonic() + e2e.STEP_SECONDS
+    deadline = time.monotonic() + e2e.WAIT_SECONDS
     while subprocess.run(["xdpyinfo", "-display", display], capture_output=True).returncode != 0:
         if time.monotonic() > deadline:
-            raise e2e.Failure(f"the X server {display} does not answer")
+            raise e2e.Failure(f"the X server {display} does not answer after {e2e.WAIT_SECONDS} s")
         time.sleep(0.1)
 
 
@@ -179,7 +190,7 @@ def kill_series(program, kills, state):
         e2e.poll(f"Kalvexo.sqlite alone to hold the {must_hold} lines finished before the kills",
                  lambda: program.file_alone("SELECT COUNT(*) FROM lines WHERE finished"),
                  lambda row: must_hold == 0 or (isinstance(row, tuple) and row[0] >= must_hold),
-                 program.process, seconds=30)
+                 program.process)
         row = program.file_alone("SELECT COUNT(*) FROM lines WHERE finished")
         held = row[0] if isinstance(row, tuple) else 0
         if held > state["typed"]:
@@ -223,12 +234,14 @@ def check_kills(installed):
             state["seed"] += 1
             with open(state_file, "w") as f:
                 json.dump(state, f)
-            env = dict(os.environ, **{SERIES: state_file})
-            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-            env.pop("AT_SPI_BUS_ADDRESS", None)
+            # A runtime folder of the series' own: its accessibility bus's socket would take
+            # the place of this session's, and a series ending would remove the next one's.
+            runtime = tempfile.mkdtemp(prefix="series-", dir=os.environ["XDG_RUNTIME_DIR"])
+            env = e2e.session_environment(XDG_RUNTIME_DIR=runtime, **{SERIES: state_file})
             result = subprocess.run(
                 ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), installed],
-                env=env, capture_output=True, text=True, timeout=60 + 10 * state["series"])
+                env=env, capture_output=True, text=True,
+                timeout=SERIES_SECONDS + e2e.WAIT_SECONDS)
             with open(state_file) as f:
                 state = json.load(f)
             if result.returncode != 0:
@@ -291,10 +304,12 @@ def check_orderly_end(installed, how):
         e2e.poll("the keyboard focus on the window", lambda: subprocess.run(
             ["xdotool", "getwindowfocus"], env=env, capture_output=True,
             text=True).stdout.strip(), lambda focus: focus == window_id, program.process)
-        time.sleep(0.5)  # the window takes the focus in
+        # Keys sent before the program takes the focus in are dropped.
+        window = accessible_window(program)
+        window.wait_active()
         subprocess.run(["xdotool", "key", "--delay", "30"] + [e2e.WRONG_KEY] * 5, env=env,
-                       capture_output=True, timeout=e2e.STEP_SECONDS)
-        time.sleep(0.3)
+                       capture_output=True, timeout=e2e.WAIT_SECONDS)
+        window.wait_label(2, e2e.ERRORS_LABEL.format(5))
         if xvfb is not None:
             # Ended as a server that is shut down, so that it takes its socket along.
             xvfb.terminate()
@@ -337,4 +352,4 @@ def checks(installed):
 
 if __name__ == "__main__":
     e2e.run_main(__file__, checks, ["Xvfb", "xdotool", "xdpyinfo"], "history ends",
-                 TOTAL_SECONDS)
+                 SERIES_SECONDS if os.environ.get(SERIES) else TOTAL_SECONDS)

@@ -17,7 +17,7 @@ from collections import Counter
 import startup_test
 import typing_test as e2e
 
-TOTAL_SECONDS = 110
+TOTAL_SECONDS = 180
 HARD_LETTER_COUNT = 3
 HARD_LINES = 20
 

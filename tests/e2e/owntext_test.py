@@ -16,7 +16,7 @@ import startup_test
 import typing_test as e2e
 from history_test import Program
 
-TOTAL_SECONDS = 110
+TOTAL_SECONDS = 180
 TEXT = "первая строка\n\nвторая строка\n\nтретья строка\nтекста\n\nчетвёртая строка\n"
 LINES = ["первая строка", "вторая строка", "третья строка текста", "четвёртая строка"]
 QUESTION = "Текст закончился. Начать сначала?"

@@ -59,15 +59,15 @@ run_case() {
     XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=xcb "$app/Kalvexo" >"$work/log" 2>&1 &
     local pid=$!
     local wid
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Калвекс$' | head -1)
+    wid=$(timeout "$WAIT_SECONDS" xdotool search --sync --onlyvisible --name '^Калвекс$' | head -1)
     if [ -z "$wid" ]; then
-        echo "FAIL: $name: no window"; cat "$work/log"; failures=$((failures + 1))
+        echo "FAIL: $name: no window within $WAIT_SECONDS s"; cat "$work/log"
+        failures=$((failures + 1))
         kill "$pid" 2>/dev/null
     else
         "$wmclose" "$wid"
-        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-        if kill -0 "$pid" 2>/dev/null; then
-            echo "FAIL: $name: the program did not end on the close request"
+        if ! wait_until process_gone "$pid"; then
+            echo "FAIL: $name: the program did not end within $WAIT_SECONDS s of the close request"
             failures=$((failures + 1))
             kill "$pid"
         fi

@@ -18,7 +18,7 @@ import time
 
 import typing_test as e2e
 
-TOTAL_SECONDS = 100
+TOTAL_SECONDS = 180
 
 
 class Program:
@@ -97,8 +97,7 @@ class Program:
 
     def answer_message_box(self):
         """Waits for a message box, presses its one button and gives the box's text."""
-        # The first window of a fresh start: give a loaded machine time.
-        box = e2e.poll("an error box", self.message_box, bool, self.process, seconds=30)
+        box = e2e.poll("an error box", self.message_box, bool, self.process)
         text = "\n".join(label.get_name() for label in self.find(box, self.atspi.Role.LABEL))
         buttons = list(self.find(box, self.atspi.Role.PUSH_BUTTON))
         if len(buttons) != 1:
@@ -110,27 +109,34 @@ class Program:
     def main_window(self):
         return e2e.MainWindow(self.process)
 
-    def choose(self, caption):
-        """Chooses the menu item `caption` of the main window, as a click on it would."""
+    def menu_item(self, caption):
+        """The menu item `caption` of the main window."""
         window = self.main_window().frame
         items = list(self.find(window, self.atspi.Role.MENU_ITEM, caption))
         if not items:
             raise e2e.Failure(f"no menu item {caption!r}")
-        self.atspi.Action.do_action(items[0], 0)
+        return items[0]
+
+    def choose(self, caption):
+        """Chooses the menu item `caption` of the main window, as a click on it would."""
+        self.atspi.Action.do_action(self.menu_item(caption), 0)
 
     def choose_modal(self, caption):
         """Chooses a menu item that opens a modal window: the program answers the click only
-        once that window has closed, so the answer is not waited for."""
+        once that window has closed, so the answer is not waited for. The item itself is
+        looked for with the usual patience."""
         from gi.repository import GLib
 
-        self.atspi.set_timeout(500, -1)
+        item = self.menu_item(caption)
+        e2e.answer_within(0.5)
         try:
-            self.choose(caption)
+            self.atspi.Action.do_action(item, 0)
         except GLib.Error:
             pass
-        self.atspi.set_timeout(-1, -1)
+        finally:
+            e2e.answer_within(e2e.WAIT_SECONDS)
 
-    def wait_end(self, seconds=e2e.STEP_SECONDS):
+    def wait_end(self, seconds=e2e.WAIT_SECONDS):
         try:
             return self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
@@ -182,7 +188,7 @@ def check_exit(installed, name, arrange):
         program.main_window().wait_label(1, "Всего букв:  0")
         started = time.monotonic()
         program.choose("Выход")
-        code = program.wait_end(seconds=5)
+        code = program.wait_end()
         if code != 0:
             raise e2e.Failure(f"{name}: exit code {code}")
         if program.ini_bytes() != program.ini_before:

@@ -7,9 +7,15 @@ takes no key releases from the X server but while Alt is held, and that Alt stil
 The program runs under an Xvfb of its own with the xcb platform, inside a D-Bus session of its
 own that also carries the accessibility bus. Exits 77 (skipped) when the tools for that are
 missing, 1 on a failed check, 0 when all checks pass.
+
+The other end-to-end tests share this module's helpers. Each test runs with a home and a runtime
+folder of its own, an X server on a display number it picks itself, and a D-Bus session whose
+accessibility bus lives in that runtime folder, so tests that run at the same time share none of
+these. Every wait for the program, its windows, a server or a bus polls for WAIT_SECONDS.
 """
 
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -19,9 +25,17 @@ import time
 from decimal import ROUND_HALF_UP, Decimal
 
 SKIP = 77
-TOTAL_SECONDS = 50  # bound for the checks; the session as a whole gets 5 s more
-STEP_SECONDS = 10  # bound for one expected change to show up
+# The bound of every wait for the program, its windows, the X server and the buses: generous, so
+# that a machine busy with builds and other tests still passes. A wait that runs out fails.
+WAIT_SECONDS = 60
+TOTAL_SECONDS = 150  # bound for the checks; the session as a whole gets WAIT_SECONDS more
 IN_SESSION = "KALVEXO_E2E_SESSION"
+# What a test's D-Bus session must not inherit: someone else's display, compositor or buses,
+# which the accessibility bus launcher there would take as its own; and the user's folders,
+# which are to come from the test's own home.
+FOREIGN_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS",
+                     "AT_SPI_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                     "XDG_STATE_HOME")
 WINDOW_TITLE = "Калвекс"
 
 # The program reads keys by their position on the keyboard while Russian is active, so each
@@ -53,7 +67,7 @@ def percent(errors, keystrokes):
     return str(exact.quantize(Decimal("0.01"), rounding=ROUND_HALF_UP))
 
 
-def run_tool(args, seconds=STEP_SECONDS):
+def run_tool(args, seconds=WAIT_SECONDS):
     try:
         result = subprocess.run(args, capture_output=True, text=True, timeout=seconds)
     except subprocess.TimeoutExpired:
@@ -80,17 +94,21 @@ def start_xvfb():
     xvfb.log = log
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()  # empty when Xvfb gave up
+        # The number comes once the server takes connections; nothing when it gave up.
+        ready, _, _ = select.select([pipe], [], [], WAIT_SECONDS)
+        number = pipe.readline().strip() if ready else ""
     if not number:
+        if xvfb.poll() is None:
+            xvfb.kill()
         xvfb.wait()
-        raise Failure("Xvfb did not start")
+        raise Failure(f"Xvfb named no display within {WAIT_SECONDS} s; {xvfb_state(xvfb)}")
     return xvfb, ":" + number
 
 
 def find_window(title=WINDOW_TITLE):
     """The id of the visible window named `title` (the main window's by default), or None."""
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                           capture_output=True, text=True, timeout=STEP_SECONDS)
+                           capture_output=True, text=True, timeout=WAIT_SECONDS)
     return found.stdout.split()[0] if found.stdout.strip() else None
 
 
@@ -103,19 +121,32 @@ def xvfb_state(xvfb):
 
 
 def start_accessibility_bus():
-    """Asks the session bus for the accessibility bus, which starts it when it is not running."""
+    """Asks the session bus for the accessibility bus, which starts it when it is not running,
+    and gives every later call over that bus WAIT_SECONDS to be answered."""
     from gi.repository import Gio, GLib
 
     try:
         session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         session.call_sync(
             "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
-            GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, STEP_SECONDS * 1000, None)
+            GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, WAIT_SECONDS * 1000, None)
     except GLib.Error as error:
-        raise Skip(f"no AT-SPI bus (package at-spi2-core): {error.message}")
+        if error.matches(Gio.dbus_error_quark(), Gio.DBusError.SERVICE_UNKNOWN):
+            raise Skip(f"no AT-SPI bus (package at-spi2-core): {error.message}")
+        raise Failure(f"the accessibility bus did not start within {WAIT_SECONDS} s: "
+                      f"{error.message}")
+    # Without this, a call that the program does not answer within 0.8 s fails at once.
+    answer_within(WAIT_SECONDS)
 
 
-def poll(what, read, accept, process, seconds=STEP_SECONDS):
+def answer_within(seconds):
+    """How long each call over the accessibility bus waits for its answer."""
+    from gi.repository import Atspi
+
+    Atspi.set_timeout(int(seconds * 1000), int(seconds * 1000))
+
+
+def poll(what, read, accept, process, seconds=WAIT_SECONDS):
     """Reads until accept(value) holds; fails with the last value read after `seconds`."""
     deadline = time.monotonic() + seconds
     value = None
@@ -277,7 +308,7 @@ def check_alt_menu(process):
 def program_windows():
     """The program's windows on the screen (the main window, a menu that is open)."""
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Kalvexo"],
-                           capture_output=True, text=True, timeout=STEP_SECONDS)
+                           capture_output=True, text=True, timeout=WAIT_SECONDS)
     return found.stdout.split()
 
 
@@ -349,18 +380,31 @@ def on_signal(signum, frame):
     raise Failure(f"stopped by signal {signum}")
 
 
+def session_environment(**variables):
+    """The environment for a D-Bus session of a test: this one's without FOREIGN_VARIABLES,
+    with `variables` added."""
+    env = {k: v for k, v in os.environ.items() if k not in FOREIGN_VARIABLES}
+    env.update(variables)
+    return env
+
+
 def run_session(program, script, seconds):
-    """Runs `script` again inside a private D-Bus session; the accessibility bus and the
-    registry that the session starts end with it, and whatever is left of the process group
-    is killed on every path."""
-    env = dict(os.environ, **{IN_SESSION: "1"})
+    """Runs `script` again inside a private D-Bus session, with a home and a runtime folder of
+    its own: the accessibility bus puts its socket into that runtime folder, where no other
+    test's bus can take it over. The buses and the registry that the session starts end with
+    it, whatever is left of the process group is killed and the folders are removed on every
+    path."""
+    home = tempfile.mkdtemp(prefix="kalvexo-e2e-home-")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    env = session_environment(HOME=home, XDG_RUNTIME_DIR=runtime, **{IN_SESSION: "1"})
     session = subprocess.Popen(
         ["dbus-run-session", "--", sys.executable, os.path.abspath(script), program],
         env=env, start_new_session=True)
     try:
-        return session.wait(timeout=seconds + 5)
+        return session.wait(timeout=seconds + WAIT_SECONDS)
     except subprocess.TimeoutExpired:
-        print(f"FAIL: the D-Bus session did not end within {seconds + 5} s")
+        print(f"FAIL: the D-Bus session did not end within {seconds + WAIT_SECONDS} s")
         return 1
     except Failure as failure:
         print(f"FAIL: {failure}")
@@ -371,6 +415,7 @@ def run_session(program, script, seconds):
         except ProcessLookupError:
             pass
         session.wait()
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def run_main(script, checks, tools, name, seconds=TOTAL_SECONDS):

@@ -31,13 +31,13 @@ def start_weston(runtime_dir, log):
          "--height=768", "--idle-time=0", "--no-config"],
         env=dict(os.environ, XDG_RUNTIME_DIR=runtime_dir), stdout=log, stderr=subprocess.STDOUT)
     socket = os.path.join(runtime_dir, SOCKET)
-    deadline = time.monotonic() + e2e.STEP_SECONDS
+    deadline = time.monotonic() + e2e.WAIT_SECONDS
     while not os.path.exists(socket):
         if weston.poll() is not None:
             raise e2e.Failure(f"weston ended (exit code {weston.returncode}) before its socket "
                               "appeared")
         if time.monotonic() > deadline:
-            raise e2e.Failure(f"weston made no socket within {e2e.STEP_SECONDS} s")
+            raise e2e.Failure(f"weston made no socket within {e2e.WAIT_SECONDS} s")
         time.sleep(0.05)
     return weston
 

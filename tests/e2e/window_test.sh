@@ -31,9 +31,9 @@ for row in "1024x768 1016 1" "800x600 792 1" "1023x768 792 1" "2048x1536 2032 2"
     start_xvfb "$screen" || exit 1
     QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" >/tmp/kalvexo-e2e.$$.log 2>&1 &
     pid=$!
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Калвекс$' | head -1)
+    wid=$(timeout "$WAIT_SECONDS" xdotool search --sync --onlyvisible --name '^Калвекс$' | head -1)
     if [ -z "$wid" ]; then
-        echo "FAIL: no window titled Калвекс appeared on a $screen screen"
+        echo "FAIL: no window titled Калвекс appeared on a $screen screen within $WAIT_SECONDS s"
         cat /tmp/kalvexo-e2e.$$.log
         failures=$((failures + 1))
     else

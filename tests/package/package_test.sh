@@ -111,15 +111,14 @@ sleep 1
 runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 \
     DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb kalvexo >"$work/log" 2>&1 &
 pid=$!
-wid=""
-for _ in $(seq 60); do
+main_window_shown() {  # sets wid; also ends the wait when the program has ended
     wid=$(xdotool search --onlyvisible --name '^Калвекс$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 1
-done
+    [ -n "$wid" ] || process_gone "$pid"
+}
+wid=""
+wait_until main_window_shown
 if [ -z "$wid" ]; then
-    fail "the installed program showed no window"
+    fail "the installed program showed no window (waited up to $WAIT_SECONDS s)"
     cat "$work/log"
     kill "$pid" 2>/dev/null
 else
@@ -130,9 +129,8 @@ else
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "the program ended while keys were typed"
     "$wmclose" "$wid"
-    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "the program did not end on the close request"
+    if ! wait_until process_gone "$pid"; then
+        fail "the program did not end within $WAIT_SECONDS s of the close request"
         xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null
         kill "$pid"
     else
