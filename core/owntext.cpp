@@ -129,8 +129,14 @@ bool OwnTextReader::Decode(char32_t& code_point, std::size_t& length) {
     return true;
 }
 
-std::optional<OwnTextLine> OwnTextReader::Next() {
+std::optional<OwnTextLine> OwnTextReader::Next(std::uint64_t give_up_after) {
+    gave_up_ = false;
+    const std::uint64_t from = buffer_offset_ + begin_;
     while (ready_.empty()) {
+        if (give_up_after != 0 && buffer_offset_ + begin_ - from >= give_up_after) {
+            gave_up_ = true;
+            return std::nullopt;
+        }
         char32_t cp = 0;
         std::size_t length = 0;
         if (!Decode(cp, length)) {

@@ -3,8 +3,9 @@
 // time and never whole, so that any size opens at once and costs the same memory. The encoding
 // is decided on the first bytes that are not ASCII (DecideTextEncoding); each character is made
 // plain for the keyboard (core/plaintext.h); the paragraphs are wrapped at word boundaries to
-// the width of the practice line. Each line knows the byte of the file where it begins, so that reading can
-// go on from there another day. Where that place is kept is left to core/owntextplace.h.
+// the width of the practice line. Each line knows the byte of the file where it begins, so that
+// reading can go on from there another day. Where that place is kept is left to
+// core/owntextplace.h.
 //
 // Paragraphs: a line of the file holding nothing but spaces ends one; a single line break
 // inside a paragraph is a space. Words are runs of characters between spaces; a word of the
@@ -37,6 +38,10 @@ struct OwnTextLine {
     friend bool operator==(const OwnTextLine&, const OwnTextLine&) = default;
 };
 
+// How far the search for a text's first line reads before it gives up: a file with nothing
+// typeable for this long is not a text for this keyboard, however long it goes on.
+inline constexpr std::uint64_t kOwnTextSearchLimit = 16 * 1024 * 1024;
+
 class OwnTextReader {
   public:
     // Opens the existing regular file `path` (a folder, a pipe or a device is refused) and reads
@@ -61,8 +66,11 @@ class OwnTextReader {
     // Throws IoError.
     void Seek(std::uint64_t offset);
     // The next line, or nothing at the end of the text. Throws IoError when a read fails; a
-    // file that shrinks under the reader ends where it now ends.
-    std::optional<OwnTextLine> Next();
+    // file that shrinks under the reader ends where it now ends. With `give_up_after`, the search
+    // stops with nothing once it has gone through that many bytes of the file without a line,
+    // and GaveUp() tells so until the next call.
+    std::optional<OwnTextLine> Next(std::uint64_t give_up_after = 0);
+    bool GaveUp() const { return gave_up_; }
 
   private:
     // At least `n` unread bytes in the buffer, unless the file ends first; false when none.
@@ -83,6 +91,7 @@ class OwnTextReader {
     TextStamp stamp_;
     bool binary_ = false;
     bool bom_ = false;
+    bool gave_up_ = false;
 
     std::string buffer_;
     std::uint64_t buffer_offset_ = 0;  // the file's byte at buffer_[0]

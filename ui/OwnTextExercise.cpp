@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/cp1251.h"
 #include "platform/errorbox.h"
 #include "ui/OwnTextFeed.h"
 
@@ -23,9 +24,11 @@ void OwnTextExercise::Start() {
         host_.FallBack();
         return;
     }
+    // The line says what it waits for, a text of any size being read up to its first line on the
+    // feed's thread; keys wait meanwhile.
     PracticeState& state = host_.State();
     state.ExerciseCode = kCodeOwnText;
-    state.CurrentLine.clear();
+    state.CurrentLine = cp1251::FromUtf8("Читаю текст…");
     state.CursorPos = 0;
     host_.ShowLine();
     language_ = language;
@@ -71,14 +74,20 @@ OwnTextFeed* OwnTextExercise::MakeFeed(const std::string& path, Language languag
     connect(feed, &OwnTextFeed::Unreadable, this, [this, feed, window](const IoError& error) {
         RunCommand([&] { Failed(feed, IoErrorText(error)); }, window);
     });
-    connect(feed, &OwnTextFeed::NothingTypeable, this, [this, feed, window, language] {
-        const QString keyboard = language == Language::Russian ? QStringLiteral("русской")
-                                                               : QStringLiteral("английской");
-        const QString text = QStringLiteral("В файле ") + QFile::decodeName(feed->Path().c_str()) +
-                             QStringLiteral(" нет текста, который можно напечатать на ") +
-                             keyboard + QStringLiteral(" клавиатуре.");
-        RunCommand([&] { Failed(feed, text); }, window);
-    });
+    connect(
+        feed, &OwnTextFeed::NothingTypeable, this, [this, feed, window, language](bool gave_up) {
+            const QString keyboard = language == Language::Russian ? QStringLiteral("русской")
+                                                                   : QStringLiteral("английской");
+            const QString file = QFile::decodeName(feed->Path().c_str());
+            const QString where = gave_up ? QStringLiteral("В %1 МБ файла %2, прочитанных подряд,")
+                                                .arg(kOwnTextSearchLimit / (1024 * 1024))
+                                                .arg(file)
+                                          : QStringLiteral("В файле ") + file;
+            const QString text = where +
+                                 QStringLiteral(" нет текста, который можно напечатать на ") +
+                                 keyboard + QStringLiteral(" клавиатуре.");
+            RunCommand([&] { Failed(feed, text); }, window);
+        });
     return feed;
 }
 

@@ -50,7 +50,7 @@ void OwnTextFeed::Open(std::optional<OwnTextPlace> kept, KeyboardLayout layout, 
     }
     if (reader_->LooksBinary()) {
         reader_.reset();
-        Post([this] { emit NothingTypeable(); });
+        Post([this] { emit NothingTypeable(false); });
         return;
     }
     Start(kept && kept->path == path_ ? ResumeOffset(*kept, reader_->Stamp()) : 0);
@@ -64,7 +64,7 @@ void OwnTextFeed::Start(std::uint64_t offset) {
     std::optional<OwnTextLine> first;
     try {
         reader_->Seek(offset);
-        first = reader_->Next();
+        first = reader_->Next(kOwnTextSearchLimit);
     } catch (const IoError& error) {
         Post([this, error] { emit Unreadable(error); });
         return;
@@ -72,8 +72,10 @@ void OwnTextFeed::Start(std::uint64_t offset) {
         return;
     }
     if (!first) {
-        if (offset == 0) {
-            Post([this] { emit NothingTypeable(); });
+        if (reader_->GaveUp()) {
+            Post([this] { emit NothingTypeable(true); });
+        } else if (offset == 0) {
+            Post([this] { emit NothingTypeable(false); });
         } else {
             Post([this] { emit Ended(); });
         }

@@ -39,8 +39,10 @@ class OwnTextFeed : public QObject {
     void Ended();
     // The file cannot be opened or read.
     void Unreadable(const IoError& error);
-    // The file holds nothing the keyboard can type (a binary file, a text of the other alphabet).
-    void NothingTypeable();
+    // The file holds nothing the keyboard can type (a binary file, a text of the other alphabet):
+    // in the whole of it, or in the kOwnTextSearchLimit bytes read in search of the first line
+    // (`gave_up`).
+    void NothingTypeable(bool gave_up);
 
   private:
     struct Cancelled {};

@@ -337,6 +337,34 @@ TEST(OwnText, AMarkIsSkippedAndBrokenBytesAreLeftOut) {
     EXPECT_EQ(lines[0].begin, 3U);
 }
 
+// A long stretch with nothing the keyboard types ends the search for a line at the limit, and
+// only then: the end of the text and a line found in time are no giving up.
+TEST(OwnText, TheSearchForALineGivesUpAfterItsLimit) {
+    TempDir dir;
+    std::string foreign;
+    while (foreign.size() < 10'000) {
+        foreign += "english words only ";
+    }
+    const std::string nothing = dir.Write("nothing.txt", foreign);
+    const std::string late = dir.Write("late.txt", foreign + "\n\nпривет");
+    struct Row {
+        std::string path;
+        std::uint64_t limit;
+        bool gives_up;
+        std::optional<std::string> first;
+    };
+    for (const Row& row :
+         {Row{nothing, 4'096, true, std::nullopt}, Row{nothing, 0, false, std::nullopt},
+          Row{late, 4'096, true, std::nullopt}, Row{late, 20'000, false, "привет"},
+          Row{late, 0, false, "привет"}}) {
+        OwnTextReader reader(row.path, kRus, 60, 1'024);
+        const auto line = reader.Next(row.limit);
+        EXPECT_EQ(reader.GaveUp(), row.gives_up) << row.path << " " << row.limit;
+        EXPECT_EQ(line ? std::optional(cp1251::ToUtf8(line->text)) : std::nullopt, row.first)
+            << row.path << " " << row.limit;
+    }
+}
+
 TEST(OwnText, ZeroBytesMarkABinaryFile) {
     TempDir dir;
     EXPECT_TRUE(

@@ -13,6 +13,7 @@
 
 #include "core/catalogue.h"
 #include "core/cp1251.h"
+#include "core/owntext.h"
 #include "core/statistics.h"
 #include "platform/text.h"
 #include "tests/ui/ui_support.h"
@@ -148,6 +149,29 @@ class OwnTextTest : public uitest::MainWindowCase {
             QTRY_COMPARE(form_->Edit1->text(), line);
             QVERIFY(boxes.texts.isEmpty());
         }
+    }
+
+    // A kept text that is long and holds nothing typeable: the line says at once that it is
+    // read, and the search for its first line ends after its limit with a box that says so.
+    void aLongTextWithNothingTypeableAtStartUp() {
+        QByteArray english;
+        while (english.size() < qsizetype(kOwnTextSearchLimit) + (1 << 20)) {
+            english += "Only English words in this text, none of them Russian.\n";
+        }
+        uitest::WriteFile(TextPath(), english);
+        WriteIni(0, QFileInfo(TextPath()));
+        BoxAnswerer boxes({QMessageBox::Ok});
+        Make();
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("Читаю текст…"));
+        QCOMPARE(int(form_->State().ExerciseCode), int(kCodeOwnText));
+        TypeChar(form_, u'Ч');  // keys wait for the text
+        QCOMPARE(form_->Label2->text(), QStringLiteral("Всего ошибок: 0"));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 60'000);
+        QCOMPARE(boxes.texts.front(),
+                 QStringLiteral("В 16 МБ файла ") + TextPath() +
+                     QStringLiteral(", прочитанных подряд, нет текста, который можно напечатать "
+                                    "на русской клавиатуре."));
+        QTRY_COMPARE(int(form_->State().ExerciseCode), int(kCodeABCsmall));
     }
 
     // A file that cannot be typed is reported; the exercise that runs goes on.
