@@ -1,6 +1,7 @@
 #include "platform/errorbox.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QMessageBox>
 #include <exception>
@@ -10,11 +11,44 @@
 
 namespace {
 
+// Keeps the keys away from a box until it is clicked. A box may come up while the user types
+// (a failure found on another thread, the end of a text), and the keys meant for the practice
+// line would otherwise answer it: a space presses its default button.
+class KeysAfterClick : public QObject {
+  public:
+    explicit KeysAfterClick(QWidget* box) {
+        box->installEventFilter(this);
+        for (QWidget* part : box->findChildren<QWidget*>()) {
+            part->installEventFilter(this);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                clicked_ = true;
+                return false;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+                return !clicked_;
+            default:
+                return false;
+        }
+    }
+
+  private:
+    bool clicked_ = false;
+};
+
 QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons, QWidget* parent,
                                     const char* name) {
     QMessageBox box(icon, QStringLiteral("Калвекс"), BoxText(text), buttons, parent);
     box.setObjectName(QLatin1String(name));
+    const KeysAfterClick guard(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

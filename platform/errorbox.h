@@ -2,7 +2,8 @@
 // The program's message boxes: the error box (error icon, one OK button, a Russian text), the
 // one way the program reports a failure to the user, and the few other boxes it shows. Texts
 // join their lines with a line feed and a carriage return, in that order; a box shows each
-// such pair as one line break.
+// such pair as one line break. A box takes no keys until it has been clicked: it may come up
+// while the user types, and the keys meant for the practice line must not answer it.
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,8 @@
 // A failure that a handler lets escape is shown in the error box and the program goes on.
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -8,6 +10,7 @@
 #include "core/cp1251.h"
 #include "core/ioerror.h"
 #include "platform/application.h"
+#include "platform/errorbox.h"
 #include "tests/ui/ui_support.h"
 
 namespace {
@@ -34,6 +37,31 @@ class Thrower : public QObject {
 class ErrorBoxTest : public QObject {
     Q_OBJECT
   private slots:
+    // A box that comes up while the user types takes none of the keys meant for the line; once
+    // clicked it is the user's, keys and all.
+    void aBoxTakesNoKeysUntilItIsClicked() {
+        QStringList seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                seen << "no box";
+                return;
+            }
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            for (const int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Enter}) {
+                QTest::keyClick(ok, Qt::Key(key));
+                QTest::keyClick(box, Qt::Key(key));
+            }
+            seen << (box->isVisible() ? "open after keys" : "closed by a key");
+            QTest::mouseClick(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")),
+                              Qt::LeftButton);
+            QTest::keyClick(ok, Qt::Key_Space);
+            seen << (box->isVisible() ? "open after the click" : "closed after the click");
+        });
+        ShowErrorBox(QStringLiteral("Файл истории недоступен."));
+        QCOMPARE(seen, (QStringList{"open after keys", "closed after the click"}));
+    }
+
     void ioErrorIsShownWithFileAndReasonAndTheProgramGoesOn_data() {
         QTest::addColumn<int>("errnum");
         QTest::addColumn<QString>("reason");
