@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/historyreadings.h"
+
 HistoryWriter::HistoryWriter(std::string path, std::function<void()> wake)
     : path_(std::move(path)), wake_(std::move(wake)), busy_(true), thread_([this] { Run(); }) {}
 
@@ -219,8 +221,8 @@ void HistoryWriter::Handle(LettersRequest& request) {
         std::error_code ec;
         const bool missing = !history_ && !std::filesystem::exists(path_, ec);
         if (History* history = missing ? nullptr : Opened(History::Create::Never)) {
-            if (auto error =
-                    history->RecentLetters(request.language, request.letters, answer.letters)) {
+            if (auto error = ReadRecentLetters(*history, request.language, request.letters,
+                                               answer.letters)) {
                 answer.letters = LetterHistory();
                 Failed(*error);
             }
@@ -243,7 +245,7 @@ void HistoryWriter::Handle(JobRequest& request) {
 void HistoryWriter::ReadCourse(bool file_missing) {
     if (History* history = Opened(History::Create::Never)) {
         History::CourseTexts states;
-        if (auto error = history->CourseStates(states)) {
+        if (auto error = ReadCourseStates(*history, states)) {
             Failed(*error);
         } else {
             course_states_ = states;

@@ -28,6 +28,8 @@
 #include <variant>
 
 #include "core/history.h"
+#include "core/historyerror.h"
+#include "core/historyfile.h"
 
 // What the writer has to tell; every member is optional.
 struct HistoryNews {

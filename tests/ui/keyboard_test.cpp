@@ -15,6 +15,7 @@
 #include "core/course.h"
 #include "core/cp1251.h"
 #include "core/history.h"
+#include "core/historyfile.h"
 #include "core/keyboardmap.h"
 #include "platform/keyboardview.h"
 #include "platform/text.h"
