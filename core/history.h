@@ -1,14 +1,15 @@
 #pragma once
 // The practice history's values and the rules computed from them, without any file: what one
 // line of practice leaves behind (LineTally), the totals per day, the recent error rates of
-// keys and letters, the hard letters' weights and their lines, and what the progress window
-// shows. The file that keeps them is core/historyfile's, what is read from it
-// core/historyreadings', its failures core/historyerror's.
+// keys and letters, the hard letters' weights and their lines, what the progress window shows,
+// and the kinds of state kept per language. The file that keeps them is core/historyfile's, what
+// is read from it core/historyreadings', its failures core/historyerror's.
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -142,4 +143,27 @@ struct ProgressData {
     Totals all_time;
 
     bool Empty() const { return days.empty(); }
+};
+
+// The kinds of state kept per language beside the lines. The history keeps each as its owner
+// wrote it and leaves its meaning to the owner; where each kind is kept is core/historyschema's.
+enum class KeptState { Course };
+inline constexpr KeptState kEveryKeptState[] = {KeptState::Course};
+inline constexpr std::size_t kKeptStates = std::size(kEveryKeptState);
+
+// One kind's texts of each language, Russian first; nothing for a language without one.
+using KeptTexts = std::array<std::optional<std::string>, 2>;
+
+// The texts of every kind.
+struct KeptStates {
+    std::array<KeptTexts, kKeptStates> kinds{};
+
+    KeptTexts& Of(KeptState kind) { return kinds[static_cast<std::size_t>(kind)]; }
+    const KeptTexts& Of(KeptState kind) const { return kinds[static_cast<std::size_t>(kind)]; }
+    std::optional<std::string>& Of(KeptState kind, Language language) {
+        return Of(kind)[LanguageIndex(language)];
+    }
+    const std::optional<std::string>& Of(KeptState kind, Language language) const {
+        return Of(kind)[LanguageIndex(language)];
+    }
 };

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -68,8 +69,10 @@ struct History::Db {
     std::string path;
     sqlite3* db = nullptr;
     int log_frames = 0;
-    // Statements prepared at opening.
-    Statement stamp, next_id, insert_line, add_char, add_day, course_states, keep_course;
+    // The writes' statements, prepared at opening.
+    Statement stamp, next_id, insert_line, add_char, add_day;
+    // Per kind of KeptState: its rows, and the one that keeps a language's text.
+    std::array<Statement, kKeptStates> kept_rows, keep_row;
     // The connection closes once the statements, destroyed after this body, are finalized.
     ~Db() { sqlite3_close_v2(db); }
     HistoryError Error(int code) const { return historydb::ErrorFrom(db, code, path); }

@@ -277,13 +277,16 @@ History::Opened History::Open(const std::string& path, Create create) {
          " keystrokes = keystrokes + excluded.keystrokes, errors = errors + excluded.errors,"
          " seconds = seconds + excluded.seconds,"
          " best_speed = MAX(best_speed, excluded.best_speed);"},
-        {&db->course_states, "SELECT language, state FROM course;"},
-        {&db->keep_course,
-         "INSERT INTO course VALUES(?, ?) ON CONFLICT(language) DO UPDATE SET"
-         " state = excluded.state;"},
     };
     for (const auto& [statement, sql] : statements) {
         if ((rc = statement->Prepare(db->db, sql)) != SQLITE_OK) {
+            return {nullptr, db->Error(rc)};
+        }
+    }
+    for (KeptState kind : kEveryKeptState) {
+        const auto k = static_cast<std::size_t>(kind);
+        if ((rc = db->kept_rows[k].Prepare(db->db, KeptRowsSql(kind).c_str())) != SQLITE_OK ||
+            (rc = db->keep_row[k].Prepare(db->db, KeepRowSql(kind).c_str())) != SQLITE_OK) {
             return {nullptr, db->Error(rc)};
         }
     }
@@ -362,11 +365,12 @@ std::optional<HistoryError> History::Record(const LineTally& line) {
     });
 }
 
-std::optional<HistoryError> History::KeepCourse(Language language, const std::string& state) {
+std::optional<HistoryError> History::Keep(KeptState kind, Language language,
+                                          const std::string& text) {
     return db_->Transaction([&] {
-        sqlite3_stmt* s = db_->keep_course.Fresh();
+        sqlite3_stmt* s = db_->keep_row[static_cast<std::size_t>(kind)].Fresh();
         sqlite3_bind_int(s, 1, LanguageNumber(language));
-        sqlite3_bind_text(s, 2, state.data(), static_cast<int>(state.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         return StepDone(s);
     });
 }

@@ -1,11 +1,10 @@
 #pragma once
 // The practice history's file and its life: opening it (what it is, whether a log left beside it
 // is its own, whether it is whole), the stamps and the folds of its log, moving a damaged one
-// aside, and the two writes: a line, and the course's state. The tables and their
+// aside, and the two writes: a line, and a state kept per language. The tables and their
 // migrations are core/historyschema's; what the windows read from the file is
 // core/historyreadings'; the thread that does all of it, core/historywriter's.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,11 +42,8 @@ class History {
     History& operator=(const History&) = delete;
 
     std::optional<HistoryError> Record(const LineTally& line);
-    // The course's state of each language (Russian first) as the course wrote it; nothing for a
-    // language without one. The history keeps the text and leaves its meaning to the course.
-    using CourseTexts = std::array<std::optional<std::string>, 2>;
-    // Keeps `state` as the course's state of `language`, in place of the one before.
-    std::optional<HistoryError> KeepCourse(Language language, const std::string& state);
+    // Keeps `text` as the state of `kind` in `language`, in place of the one before.
+    std::optional<HistoryError> Keep(KeptState kind, Language language, const std::string& text);
 
     // Moves the written lines from the log into the file proper and empties the log. A reader
     // of another program that keeps it from finishing is no error: the next fold finishes it.

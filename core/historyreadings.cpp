@@ -156,20 +156,26 @@ std::optional<HistoryError> LoadProgress(History& history, Language language,
     return std::nullopt;
 }
 
-std::optional<HistoryError> ReadCourseStates(History& history, History::CourseTexts& out) {
+std::optional<HistoryError> ReadKeptStates(History& history, KeptStates& out) {
     History::Db& db = history.Connection();
-    out = History::CourseTexts();
-    sqlite3_stmt* s = db.course_states.Fresh();
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const int language = sqlite3_column_int(s, 0);
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        // Rows of a language this version does not know are left alone.
-        if ((language == 0 || language == 1) && text) {
-            out[static_cast<std::size_t>(language)] =
-                std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+    out = KeptStates();
+    for (KeptState kind : kEveryKeptState) {
+        KeptTexts& texts = out.Of(kind);
+        sqlite3_stmt* s = db.kept_rows[static_cast<std::size_t>(kind)].Fresh();
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const int language = sqlite3_column_int(s, 0);
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+            // Rows of a language this version does not know are left alone.
+            if ((language == 0 || language == 1) && text) {
+                texts[static_cast<std::size_t>(language)] =
+                    std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+            }
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            return db.Error(rc);
         }
     }
-    sqlite3_reset(s);
-    return rc == SQLITE_DONE ? std::nullopt : std::optional(db.Error(rc));
+    return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the windows read from the practice history, one function for each question: the days of
-// practice, the recent keys, the recent letters, the progress window's figures and the course's
-// states. Opening the file and writing to it is core/historyfile's; the figures
+// practice, the recent keys, the recent letters, the progress window's figures and the states
+// kept per language. Opening the file and writing to it is core/historyfile's; the figures
 // computed from what is read, core/history's; the tables, core/historyschema's.
 
 #include <cstdint>
@@ -32,5 +32,6 @@ std::optional<HistoryError> ReadRecentLetters(History& history, Language languag
 std::optional<HistoryError> LoadProgress(History& history, Language language,
                                          const std::string& today, ProgressData& out);
 
-// The course's state of each language as the course wrote it.
-std::optional<HistoryError> ReadCourseStates(History& history, History::CourseTexts& out);
+// The states of every kind, as their owners wrote them; rows of a language this version does
+// not know are left alone.
+std::optional<HistoryError> ReadKeptStates(History& history, KeptStates& out);

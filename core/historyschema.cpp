@@ -1,5 +1,7 @@
 #include "core/historyschema.h"
 
+#include <iterator>
+
 #include "core/historydb.h"
 
 using historydb::Exec;
@@ -42,7 +44,49 @@ constexpr char kDaysTable[] =
     " keystrokes INTEGER NOT NULL, errors INTEGER NOT NULL, seconds REAL NOT NULL,"
     " best_speed REAL NOT NULL, PRIMARY KEY(language, day)) WITHOUT ROWID;";
 
+// Where each kind of KeptState lies: a table of its own, one row per language.
+struct KeptTable {
+    KeptState kind;
+    const char* table;
+    const char* language;  // the column of the language's number
+    const char* text;      // the column of the owner's text
+};
+
+// One row per kind, in the order of KeptState.
+constexpr KeptTable kKeptTables[] = {
+    {KeptState::Course, "course", "language", "state"},  // kCourseTable
+};
+
+constexpr bool OneRowPerKind() {
+    if (std::size(kKeptTables) != kKeptStates) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kKeptStates; ++i) {
+        if (kKeptTables[i].kind != kEveryKeptState[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(OneRowPerKind());
+
+const KeptTable& KeptTableOf(KeptState kind) {
+    return kKeptTables[static_cast<std::size_t>(kind)];
+}
+
 }  // namespace
+
+std::string KeptRowsSql(KeptState kind) {
+    const KeptTable& t = KeptTableOf(kind);
+    return std::string("SELECT ") + t.language + ", " + t.text + " FROM " + t.table + ";";
+}
+
+std::string KeepRowSql(KeptState kind) {
+    const KeptTable& t = KeptTableOf(kind);
+    return std::string("INSERT INTO ") + t.table + "(" + t.language + ", " + t.text +
+           ") VALUES(?, ?) ON CONFLICT(" + t.language + ") DO UPDATE SET " + t.text +
+           " = excluded." + t.text + ";";
+}
 
 // ---- Packed counts ----
 

@@ -1,7 +1,7 @@
 #pragma once
 // The practice history file's layout: the version and the application id that mark it, the
-// tables' SQL, how a line's counts are packed into its row, and the migrations from every
-// earlier version. Deciding when a file is opened,
+// tables' SQL, how a line's counts are packed into its row, where each kind of state kept per
+// language lies, and the migrations from every earlier version. Deciding when a file is opened,
 // migrated or refused is core/historyfile's; what is read from the tables, core/historyreadings'.
 
 #include <algorithm>
@@ -19,6 +19,11 @@ inline constexpr std::int32_t kHistoryApplicationId = 0x4B6C7678;  // "Klvx"
 // Brings a file of `version` (0: a new file) to the current schema; inside a write transaction.
 // Gives SQLite's code.
 int MigrateHistory(sqlite3* db, int version);
+
+// The statements of a kind of KeptState: its rows as (language, text), and the one that keeps
+// the text (second parameter) of a language (first) in place of the one before.
+std::string KeptRowsSql(KeptState kind);
+std::string KeepRowSql(KeptState kind);
 
 // ---- A line's counts, packed into its row ----
 

@@ -154,32 +154,32 @@ TEST(HistoryFile, CourseStatesAreKeptPerLanguageAndOldFilesGainThem) {
         auto opened = History::Open(path);
         ASSERT_TRUE(opened.history);
         History& h = *opened.history;
-        History::CourseTexts states;
-        ASSERT_FALSE(ReadCourseStates(h, states));
-        EXPECT_FALSE(states[0] || states[1]);
+        KeptStates states;
+        ASSERT_FALSE(ReadKeptStates(h, states));
+        EXPECT_FALSE(states.Of(KeptState::Course)[0] || states.Of(KeptState::Course)[1]);
         ASSERT_FALSE(
             h.Record(Sample(Language::English, kNoon, 'a', 5, 0, LineTally::End::Finished)));
-        ASSERT_FALSE(h.KeepCourse(Language::English, "first"));
-        ASSERT_FALSE(h.KeepCourse(Language::English, "second"));
-        ASSERT_FALSE(h.KeepCourse(Language::Russian, W("курс")));
+        ASSERT_FALSE(h.Keep(KeptState::Course, Language::English, "first"));
+        ASSERT_FALSE(h.Keep(KeptState::Course, Language::English, "second"));
+        ASSERT_FALSE(h.Keep(KeptState::Course, Language::Russian, W("курс")));
     }
     {
         auto opened = History::Open(path);
         ASSERT_TRUE(opened.history);
-        History::CourseTexts states;
-        ASSERT_FALSE(ReadCourseStates(*opened.history, states));
-        EXPECT_EQ(states[0], W("курс"));
-        EXPECT_EQ(states[1], "second");
+        KeptStates states;
+        ASSERT_FALSE(ReadKeptStates(*opened.history, states));
+        EXPECT_EQ(states.Of(KeptState::Course)[0], W("курс"));
+        EXPECT_EQ(states.Of(KeptState::Course)[1], "second");
     }
     // The same file as version 3 wrote it: no course table.
     Sql(path, "DROP TABLE course; PRAGMA user_version=3;");
     {
         auto opened = History::Open(path);
         ASSERT_TRUE(opened.history) << opened.error->reason;
-        History::CourseTexts states;
-        ASSERT_FALSE(ReadCourseStates(*opened.history, states));
-        EXPECT_FALSE(states[0] || states[1]);
-        ASSERT_FALSE(opened.history->KeepCourse(Language::Russian, "again"));
+        KeptStates states;
+        ASSERT_FALSE(ReadKeptStates(*opened.history, states));
+        EXPECT_FALSE(states.Of(KeptState::Course)[0] || states.Of(KeptState::Course)[1]);
+        ASSERT_FALSE(opened.history->Keep(KeptState::Course, Language::Russian, "again"));
     }
     EXPECT_EQ(Number(path, "PRAGMA user_version;"), kHistorySchemaVersion);
     EXPECT_EQ(Number(path, "SELECT COUNT(*) FROM lines;"), 1);

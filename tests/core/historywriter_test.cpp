@@ -183,29 +183,30 @@ TEST(HistoryWriterTest, CourseStatesAreToldAtOpeningAndKept) {
     {
         Writer w(path);
         const HistoryNews news = w.Settled();
-        ASSERT_TRUE(news.course);
-        EXPECT_TRUE(news.course->kept);
-        EXPECT_FALSE(news.course->states[0] || news.course->states[1]);
+        ASSERT_TRUE(news.states);
+        EXPECT_TRUE(news.states->kept);
+        EXPECT_FALSE(news.states->texts.Of(KeptState::Course)[0] ||
+                     news.states->texts.Of(KeptState::Course)[1]);
         EXPECT_FALSE(std::filesystem::exists(path));
-        w.writer.KeepCourse(Language::English, "one");
-        w.writer.KeepCourse(Language::English, "two");
-        EXPECT_FALSE(w.Settled().course) << "told twice";
+        w.writer.Keep(KeptState::Course, Language::English, "one");
+        w.writer.Keep(KeptState::Course, Language::English, "two");
+        EXPECT_FALSE(w.Settled().states) << "told twice";
     }
     {
         Writer w(path);
         const HistoryNews news = w.Settled();
-        ASSERT_TRUE(news.course);
-        EXPECT_TRUE(news.course->kept);
-        EXPECT_FALSE(news.course->states[0]);
-        EXPECT_EQ(news.course->states[1], "two");
+        ASSERT_TRUE(news.states);
+        EXPECT_TRUE(news.states->kept);
+        EXPECT_FALSE(news.states->texts.Of(KeptState::Course)[0]);
+        EXPECT_EQ(news.states->texts.Of(KeptState::Course)[1], "two");
     }
     TempDir other;
     const std::string foreign = other.File(History::kFileName);
     Sql(foreign, "CREATE TABLE contacts(name TEXT);");
     Writer w(foreign);
     const HistoryNews news = w.Settled();
-    ASSERT_TRUE(news.course);
-    EXPECT_FALSE(news.course->kept);
+    ASSERT_TRUE(news.states);
+    EXPECT_FALSE(news.states->kept);
 }
 
 // A file damaged at opening: the states are told after the question, kept only when the file
@@ -217,30 +218,31 @@ TEST(HistoryWriterTest, CourseStatesFollowTheDamagedFilesQuestion) {
         {
             auto opened = History::Open(path);
             ASSERT_TRUE(opened.history);
-            ASSERT_FALSE(opened.history->KeepCourse(Language::Russian, "lost"));
+            ASSERT_FALSE(opened.history->Keep(KeptState::Course, Language::Russian, "lost"));
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             << testsupport::Repeat("not a database at all. ", 200);
         Writer w(path);
         HistoryNews news = w.Settled();
         ASSERT_TRUE(news.damaged);
-        EXPECT_FALSE(news.course) << "told before the question was answered";
+        EXPECT_FALSE(news.states) << "told before the question was answered";
         w.writer.AnswerDamaged(agree);
         news = w.Settled();
-        ASSERT_TRUE(news.course);
-        EXPECT_EQ(news.course->kept, agree);
-        EXPECT_FALSE(news.course->states[0] || news.course->states[1]);
+        ASSERT_TRUE(news.states);
+        EXPECT_EQ(news.states->kept, agree);
+        EXPECT_FALSE(news.states->texts.Of(KeptState::Course)[0] ||
+                     news.states->texts.Of(KeptState::Course)[1]);
     }
     TempDir dir;
     const std::string path = dir.File(History::kFileName);
     Writer w(path);
-    w.writer.KeepCourse(Language::Russian, "russian");
-    w.writer.KeepCourse(Language::English, "english");
+    w.writer.Keep(KeptState::Course, Language::Russian, "russian");
+    w.writer.Keep(KeptState::Course, Language::English, "english");
     ASSERT_FALSE(w.Settled().error);
     Sql(path, "DROP TABLE days;");
     w.writer.Write(Sample(Language::English, kNoon, 'b', 5, 0, LineTally::End::Finished));
     ASSERT_TRUE(w.Settled().damaged);
-    w.writer.KeepCourse(Language::English, "newer");
+    w.writer.Keep(KeptState::Course, Language::English, "newer");
     w.writer.AnswerDamaged(true);
     EXPECT_FALSE(w.Settled().error);
     EXPECT_TRUE(std::filesystem::exists(path + ".damaged-1"));

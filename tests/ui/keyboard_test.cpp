@@ -421,7 +421,8 @@ class KeyboardTest : public uitest::MainWindowCase {
             auto opened = History::Open(
                 QFile::encodeName(app_ + QString::fromLatin1(History::kFileName)).toStdString());
             QVERIFY(opened.history);
-            QVERIFY(!opened.history->KeepCourse(Language::Russian, EncodeCourseState(state)));
+            QVERIFY(!opened.history->Keep(KeptState::Course, Language::Russian,
+                                          EncodeCourseState(state)));
         }
         Make();
         ChooseCourse();
