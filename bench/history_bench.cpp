@@ -32,6 +32,8 @@
 
 #include "core/catalogue.h"
 #include "core/history.h"
+#include "core/historyfile.h"
+#include "core/historyreadings.h"
 #include "core/random.h"
 #include "ui/SuccessUnit.h"
 
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kTimes; ++i) {
             const auto begin = Clock::now();
             LetterHistory counts;
-            if (auto error = history.RecentLetters(language, letters, counts)) {
+            if (auto error = ReadRecentLetters(history, language, letters, counts)) {
                 std::fprintf(stderr, "reading letters: %s\n", error->reason.c_str());
                 return 1;
             }

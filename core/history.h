@@ -1,15 +1,16 @@
 #pragma once
-// The practice history: every typed line kept in an SQLite file, and what the progress window
-// and the "hard letters" exercise compute from it. The counts of the running line are kept in
-// memory (LineTally) and written once when the line ends, in one transaction. Failures are
-// returned as values; nothing here throws.
+// The practice history's values and the rules computed from them, without any file: what one
+// line of practice leaves behind (LineTally), the totals per day, the recent error rates of
+// keys and letters, the hard letters' weights and their lines, what the progress window shows,
+// and the kinds of state kept per language. The file that keeps them is core/historyfile's, what
+// is read from it core/historyreadings', its failures core/historyerror's.
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <iterator>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,64 +46,6 @@ struct LineTally {
     // One compared keystroke: `typed` is nothing for a character the code page lacks.
     void Add(std::uint8_t expected, std::optional<std::uint8_t> typed, double now);
 };
-
-enum class HistoryFault {
-    CannotOpen,  // the file or its folder cannot be opened or created
-    Locked,      // another program holds a lock on it for longer than the history waits
-    ReadOnly,    // no permission to write it
-    Corrupt,     // not a database, a damaged one, or one beside a log that is not its own
-    Full,        // the disk (or the allowed size) is full
-    TooNew,      // written by a newer version of the program
-    Foreign,     // another application's database
-    Other,
-};
-
-struct HistoryError {
-    HistoryFault fault = HistoryFault::Other;
-    std::string path;    // native bytes, as the file system names the file
-    std::string reason;  // Russian, Windows-1251, one or more whole sentences
-};
-
-// Whether the lines not yet written are kept for a later try after this failure; otherwise the
-// history is off for the rest of the run (a file the program must not touch).
-bool KeepsLinesAfter(HistoryFault fault);
-
-// The history's own texts, each with its exact wording in one table (history.cpp).
-enum class HistoryText {
-    FailedHead,       // the error box's first line, before the file
-    LinesKeptTail,    // the box's last line when the lines wait in memory
-    HistoryOffTail,   // the box's last line when the history stops for the run
-    DamagedHead,      // the question's first line, before the file
-    DamagedQuestion,  // the question itself
-    CannotOpen,       // reasons, one per fault where the system gives none
-    Locked,
-    ReadOnly,
-    NotADatabase,
-    Malformed,
-    TablesMissing,
-    ForeignLog,
-    Full,
-    TooNew,  // followed by the version number and ")."
-    Foreign,
-    InputOutput,
-    OtherPrefix,  // before SQLite's own message
-};
-
-// The text of `text`, Windows-1251.
-std::string HistoryTextOf(HistoryText text);
-
-// The pieces of a history box: lines in Windows-1251 except the path, which keeps the file
-// system's bytes for the window to convert on its own.
-struct HistoryBox {
-    std::string head;
-    std::string path;
-    std::string reason;
-    std::string tail;
-};
-
-// The error box for a failure, and the question for a damaged file.
-HistoryBox HistoryErrorBox(const HistoryError& error);
-HistoryBox HistoryDamagedBox(const HistoryError& error);
 
 // One day of practice in one language.
 struct DayTotals {
@@ -189,87 +132,6 @@ class LetterHistory {
 void MakeWeightedCharLine(PracticeState& state, const std::array<std::uint32_t, 256>& weights,
                           Random& random);
 
-// The database file. Open, Record and the queries report a failure as a value; after one the
-// object should be dropped. The file is marked as the program's own (its application id) and
-// carries its schema version where SQLite keeps one (user_version). A line is one row of its own
-// (its counts per character packed in it) plus its share of the totals per day and per day and
-// character, so a line end rewrites a few pages whatever the history's length.
-//
-// The log (-wal) is folded into the file at opening, whenever it grows past kCheckpointFrames
-// and at the end, so that the file alone holds the history after any run. Each fold first
-// records a new stamp, and each line the stamp it was written under: at opening, a log left
-// beside the file is taken only when the file it lies beside is the one it was written on.
-// Other copies of the program may use the file at the same time; SQLite's locks serialise them
-// and a lock is waited for up to kBusyMilliseconds.
-class History {
-  public:
-    static constexpr int kSchemaVersion = 4;
-    static constexpr std::int32_t kApplicationId = 0x4B6C7678;  // "Klvx"
-    static constexpr const char* kFileName = "Kalvexo.sqlite";
-    static constexpr int kBusyMilliseconds = 4000;
-    // About 3.3 MB of log.
-    static constexpr int kCheckpointFrames = 800;
-
-    enum class Create { IfMissing, Never };
-    struct Opened;
-    // With Create::Never a missing file gives neither a history nor an error.
-    static Opened Open(const std::string& path, Create create = Create::IfMissing);
-
-    ~History();
-    History(const History&) = delete;
-    History& operator=(const History&) = delete;
-
-    std::optional<HistoryError> Record(const LineTally& line);
-    // Moves the written lines from the log into the file proper and empties the log. A reader
-    // of another program that keeps it from finishing is no error: the next fold finishes it.
-    std::optional<HistoryError> Checkpoint();
-    // Folds the log into the file once it holds kCheckpointFrames pages or more, leaving the
-    // log's length as it is for the next lines to write over.
-    std::optional<HistoryError> CheckpointIfLarge();
-    // Pages in the log since it was last emptied.
-    int LogFrames() const;
-
-    // Every day with practice in `language`, oldest first.
-    std::optional<HistoryError> Days(Language language, std::vector<DayTotals>& out);
-    // Counts per character of the newest lines in `language` holding `keystrokes` keystrokes.
-    std::optional<HistoryError> RecentKeys(Language language, std::uint32_t keystrokes,
-                                           std::vector<LineKeys>& out);
-    // The letters of `letters` over their last LetterHistory::kWindow appearances, line by
-    // line over the newest thousand lines or so; a letter rarer than that goes on with whole
-    // days, each day one entry of the window.
-    std::optional<HistoryError> RecentLetters(Language language, const CharClass& letters,
-                                              LetterHistory& out);
-
-    // The course's state of each language (Russian first) as the course wrote it; nothing for a
-    // language without one. The history keeps the text and leaves its meaning to the course.
-    using CourseTexts = std::array<std::optional<std::string>, 2>;
-    std::optional<HistoryError> CourseStates(CourseTexts& out);
-    // Keeps `state` as the course's state of `language`, in place of the one before.
-    std::optional<HistoryError> KeepCourse(Language language, const std::string& state);
-
-    // Caps the file at `pages` database pages, so that a full disk can be met in a test.
-    void LimitPages(int pages);
-
-    // SQLite's full check of the file's structure.
-    std::optional<HistoryError> QuickCheck();
-
-    // Renames a damaged file (and its log) aside with the first free ".damaged-N" suffix;
-    // gives the new name, or the error.
-    static std::optional<HistoryError> MoveAside(const std::string& path, std::string& moved_to);
-
-  private:
-    struct Db;
-    explicit History(std::unique_ptr<Db> db);
-    // A new stamp, then SQLite's checkpoint in `mode`.
-    std::optional<HistoryError> Fold(int mode);
-    std::unique_ptr<Db> db_;
-};
-
-struct History::Opened {
-    std::unique_ptr<History> history;
-    std::optional<HistoryError> error;
-};
-
 // What the progress window shows for one language.
 struct ProgressData {
     static constexpr std::size_t kChartDays = 30;
@@ -283,6 +145,25 @@ struct ProgressData {
     bool Empty() const { return days.empty(); }
 };
 
-// `today`: the local day as LocalDay gives it.
-std::optional<HistoryError> LoadProgress(History& history, Language language,
-                                         const std::string& today, ProgressData& out);
+// The kinds of state kept per language beside the lines. The history keeps each as its owner
+// wrote it and leaves its meaning to the owner; where each kind is kept is core/historyschema's.
+enum class KeptState { Course };
+inline constexpr KeptState kEveryKeptState[] = {KeptState::Course};
+inline constexpr std::size_t kKeptStates = std::size(kEveryKeptState);
+
+// One kind's texts of each language, Russian first; nothing for a language without one.
+using KeptTexts = std::array<std::optional<std::string>, 2>;
+
+// The texts of every kind.
+struct KeptStates {
+    std::array<KeptTexts, kKeptStates> kinds{};
+
+    KeptTexts& Of(KeptState kind) { return kinds[static_cast<std::size_t>(kind)]; }
+    const KeptTexts& Of(KeptState kind) const { return kinds[static_cast<std::size_t>(kind)]; }
+    std::optional<std::string>& Of(KeptState kind, Language language) {
+        return Of(kind)[LanguageIndex(language)];
+    }
+    const std::optional<std::string>& Of(KeptState kind, Language language) const {
+        return Of(kind)[LanguageIndex(language)];
+    }
+};

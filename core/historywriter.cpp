@@ -1,8 +1,11 @@
 #include "core/historywriter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <utility>
+
+#include "core/historyreadings.h"
 
 HistoryWriter::HistoryWriter(std::string path, std::function<void()> wake)
     : path_(std::move(path)), wake_(std::move(wake)), busy_(true), thread_([this] { Run(); }) {}
@@ -46,10 +49,10 @@ std::uint64_t HistoryWriter::AskLetters(Language language, const CharClass& lett
     return id;
 }
 
-void HistoryWriter::KeepCourse(Language language, std::string state) {
+void HistoryWriter::Keep(KeptState kind, Language language, std::string text) {
     {
         std::lock_guard lock(mutex_);
-        items_.push_back(CourseRequest{language, std::move(state)});
+        items_.push_back(KeepRequest{kind, language, std::move(text)});
     }
     work_.notify_one();
 }
@@ -111,7 +114,7 @@ void HistoryWriter::Tell(const std::function<void(HistoryNews&)>& add) {
 void HistoryWriter::TurnOff() {
     state_ = State::Off;
     unwritten_.clear();
-    course_unwritten_ = {};
+    states_unwritten_ = {};
 }
 
 void HistoryWriter::Failed(const HistoryError& error) {
@@ -151,8 +154,10 @@ History* HistoryWriter::Opened(History::Create create) {
 }
 
 void HistoryWriter::WriteWaiting() {
-    const bool course_waits = course_unwritten_[0] || course_unwritten_[1];
-    if ((unwritten_.empty() && !course_waits) || state_ != State::Working) {
+    const bool states_wait =
+        std::any_of(states_unwritten_.kinds.begin(), states_unwritten_.kinds.end(),
+                    [](const KeptTexts& texts) { return texts[0] || texts[1]; });
+    if ((unwritten_.empty() && !states_wait) || state_ != State::Working) {
         return;
     }
     History* history = Opened(History::Create::IfMissing);
@@ -167,15 +172,17 @@ void HistoryWriter::WriteWaiting() {
         unwritten_.pop_front();
         reported_ = false;
     }
-    for (Language language : {Language::Russian, Language::English}) {
-        auto& waiting = course_unwritten_[LanguageIndex(language)];
-        if (waiting) {
-            if (auto error = history->KeepCourse(language, *waiting)) {
-                Failed(*error);
-                return;
+    for (KeptState kind : kEveryKeptState) {
+        for (Language language : {Language::Russian, Language::English}) {
+            auto& waiting = states_unwritten_.Of(kind, language);
+            if (waiting) {
+                if (auto error = history->Keep(kind, language, *waiting)) {
+                    Failed(*error);
+                    return;
+                }
+                waiting.reset();
+                reported_ = false;
             }
-            waiting.reset();
-            reported_ = false;
         }
     }
     if (auto error = history->CheckpointIfLarge()) {
@@ -219,8 +226,8 @@ void HistoryWriter::Handle(LettersRequest& request) {
         std::error_code ec;
         const bool missing = !history_ && !std::filesystem::exists(path_, ec);
         if (History* history = missing ? nullptr : Opened(History::Create::Never)) {
-            if (auto error =
-                    history->RecentLetters(request.language, request.letters, answer.letters)) {
+            if (auto error = ReadRecentLetters(*history, request.language, request.letters,
+                                               answer.letters)) {
                 answer.letters = LetterHistory();
                 Failed(*error);
             }
@@ -240,35 +247,35 @@ void HistoryWriter::Handle(JobRequest& request) {
     *request.done = true;
 }
 
-void HistoryWriter::ReadCourse(bool file_missing) {
+void HistoryWriter::ReadStates(bool file_missing) {
     if (History* history = Opened(History::Create::Never)) {
-        History::CourseTexts states;
-        if (auto error = history->CourseStates(states)) {
+        KeptStates states;
+        if (auto error = ReadKeptStates(*history, states)) {
             Failed(*error);
         } else {
-            course_states_ = states;
-            TellCourse(true, std::move(states));
+            states_known_ = states;
+            TellStates(true, std::move(states));
             return;
         }
     }
     if (state_ != State::Damaged) {
-        // A history not made yet starts every course anew; one that cannot be read keeps none.
-        TellCourse(file_missing && state_ == State::Working);
+        // A history not made yet starts every state anew; one that cannot be read keeps none.
+        TellStates(file_missing && state_ == State::Working);
     }
 }
 
-void HistoryWriter::TellCourse(bool kept, History::CourseTexts states) {
-    if (course_told_) {
+void HistoryWriter::TellStates(bool kept, KeptStates states) {
+    if (states_told_) {
         return;
     }
-    course_told_ = true;
-    Tell([&](HistoryNews& news) { news.course = HistoryNews::Course{kept, std::move(states)}; });
+    states_told_ = true;
+    Tell([&](HistoryNews& news) { news.states = HistoryNews::States{kept, std::move(states)}; });
 }
 
 void HistoryWriter::Run() {
     // A log a killed run left is folded into the file before anything else is read.
     std::error_code ec;
-    ReadCourse(!std::filesystem::exists(path_, ec));
+    ReadStates(!std::filesystem::exists(path_, ec));
     std::unique_lock lock(mutex_);
     busy_ = false;
     idle_.notify_all();
@@ -282,22 +289,25 @@ void HistoryWriter::Run() {
                 std::string moved;
                 if (!move_aside) {
                     TurnOff();
-                    TellCourse(false);
+                    TellStates(false);
                 } else if (auto error = History::MoveAside(path_, moved)) {
                     error->fault = HistoryFault::Corrupt;  // the file stays as it is
                     TurnOff();
                     Tell([&](HistoryNews& news) { news.error = *error; });
-                    TellCourse(false);
+                    TellStates(false);
                 } else {
                     state_ = State::Working;
                     reported_ = false;
-                    // The courses known go on in the new file; unknown ones start anew.
-                    for (std::size_t i = 0; i < course_states_.size(); ++i) {
-                        if (!course_unwritten_[i]) {
-                            course_unwritten_[i] = course_states_[i];
+                    // The states known go on in the new file; unknown ones start anew.
+                    for (KeptState kind : kEveryKeptState) {
+                        for (Language language : {Language::Russian, Language::English}) {
+                            auto& waiting = states_unwritten_.Of(kind, language);
+                            if (!waiting) {
+                                waiting = states_known_.Of(kind, language);
+                            }
                         }
                     }
-                    TellCourse(true, course_states_);
+                    TellStates(true, states_known_);
                     WriteWaiting();
                 }
             }
@@ -315,11 +325,10 @@ void HistoryWriter::Run() {
                 Handle(*progress);
             } else if (auto* letters = std::get_if<LettersRequest>(&item)) {
                 Handle(*letters);
-            } else if (auto* course = std::get_if<CourseRequest>(&item)) {
+            } else if (auto* keep = std::get_if<KeepRequest>(&item)) {
                 if (state_ != State::Off) {
-                    const std::size_t i = LanguageIndex(course->language);
-                    course_states_[i] = course->state;
-                    course_unwritten_[i] = std::move(course->state);
+                    states_known_.Of(keep->kind, keep->language) = keep->text;
+                    states_unwritten_.Of(keep->kind, keep->language) = std::move(keep->text);
                     WriteWaiting();
                 }
             } else if (std::holds_alternative<FlushRequest>(item)) {

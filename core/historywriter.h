@@ -13,9 +13,10 @@
 // file. A file the program must not touch (another application's, a newer version's) turns the
 // history off for the run. The file is made only when the first line is written.
 //
-// The course's states are read once, at opening (after the damaged file's question, when there
-// is one), and told as news; a state handed over to be kept waits like a line when it cannot be
-// written, the newest one per language. A damaged file moved aside leaves them to the new file.
+// The states kept per language (KeptState) are read once, at opening (after the damaged file's
+// question, when there is one), and told as news; a state handed over to be kept waits like a
+// line when it cannot be written, the newest one per language and kind. A damaged file moved
+// aside leaves the states known to the new file.
 
 #include <condition_variable>
 #include <deque>
@@ -28,6 +29,8 @@
 #include <variant>
 
 #include "core/history.h"
+#include "core/historyerror.h"
+#include "core/historyfile.h"
 
 // What the writer has to tell; every member is optional.
 struct HistoryNews {
@@ -50,15 +53,15 @@ struct HistoryNews {
     };
     std::optional<Letters> letters;
 
-    // The course's states, told once a run. `kept` false: they could not be read, and the
-    // course's progress is not kept this run.
-    struct Course {
+    // The states kept per language, told once a run. `kept` false: they could not be read, and
+    // their changes are not kept this run.
+    struct States {
         bool kept = false;
-        History::CourseTexts states;
+        KeptStates texts;
     };
-    std::optional<Course> course;
+    std::optional<States> states;
 
-    bool Empty() const { return !error && !damaged && !progress && !letters && !course; }
+    bool Empty() const { return !error && !damaged && !progress && !letters && !states; }
 };
 
 class HistoryWriter {
@@ -75,8 +78,8 @@ class HistoryWriter {
     std::uint64_t AskProgress(Language language, std::string today);
     // Asks for the hard letters' counts; the answer comes as news with the number given.
     std::uint64_t AskLetters(Language language, const CharClass& letters);
-    // Hands the course's state of `language` over to be kept.
-    void KeepCourse(Language language, std::string state);
+    // Hands the state of `kind` in `language` over to be kept.
+    void Keep(KeptState kind, Language language, std::string text);
     // Writes what waits and folds the log into the file, as at the end, and goes on.
     void Flush();
     // The caller's answer to the damaged file's question: move it aside and start a new file
@@ -106,9 +109,10 @@ class HistoryWriter {
         Language language;
         CharClass letters;
     };
-    struct CourseRequest {
+    struct KeepRequest {
+        KeptState kind;
         Language language;
-        std::string state;
+        std::string text;
     };
     struct FlushRequest {};
     struct JobRequest {
@@ -116,8 +120,8 @@ class HistoryWriter {
         std::optional<HistoryError>* result;
         bool* done;
     };
-    using Item = std::variant<LineTally, ProgressRequest, LettersRequest, CourseRequest,
-                              FlushRequest, JobRequest>;
+    using Item = std::variant<LineTally, ProgressRequest, LettersRequest, KeepRequest, FlushRequest,
+                              JobRequest>;
 
     void Run();
     // The following run on the writer's thread without the lock.
@@ -127,10 +131,10 @@ class HistoryWriter {
     void Handle(ProgressRequest& request);
     void Handle(LettersRequest& request);
     void Handle(JobRequest& request);
-    // Reads the course's states at opening and tells them, unless the damaged file's question
-    // waits; then TellCourse follows the answer.
-    void ReadCourse(bool file_missing);
-    void TellCourse(bool kept, History::CourseTexts states = {});
+    // Reads the kept states at opening and tells them, unless the damaged file's question
+    // waits; then TellStates follows the answer.
+    void ReadStates(bool file_missing);
+    void TellStates(bool kept, KeptStates states = {});
     // No history for the rest of the run: what waits to be written is dropped.
     void TurnOff();
     // Tells a failure: a damaged file is asked about, others are reported once.
@@ -142,9 +146,9 @@ class HistoryWriter {
     // The writer's thread alone.
     std::unique_ptr<History> history_;
     std::deque<LineTally> unwritten_;
-    History::CourseTexts course_unwritten_;
-    History::CourseTexts course_states_;  // the newest known, to go into a new file
-    bool course_told_ = false;
+    KeptStates states_unwritten_;
+    KeptStates states_known_;  // the newest known, to go into a new file
+    bool states_told_ = false;
     bool reported_ = false;  // a failure was told since the last good write
 
     std::mutex mutex_;

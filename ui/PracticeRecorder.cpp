@@ -44,11 +44,11 @@ void PracticeRecorder::SetFile(const QString& path) {
     error_box_.reset();
     damaged_box_.reset();
     path_ = path;
-    course_known_ = false;
-    course_kept_ = false;
+    states_known_ = false;
+    states_kept_ = false;
     courses_ = {};
     if (path.isEmpty()) {
-        CourseStatesKnown(false, {});
+        StatesKnown(false, {});
         return;
     }
     writer_ = std::make_unique<HistoryWriter>(QFile::encodeName(path).toStdString(), [this] {
@@ -150,33 +150,37 @@ void PracticeRecorder::AskProgress(Language language,
 
 void PracticeRecorder::KeepCourse(Language language, const CourseState& state) {
     courses_[LanguageIndex(language)] = state;
-    if (CourseKept()) {
-        writer_->KeepCourse(language, EncodeCourseState(state));
+    Keep(KeptState::Course, language, EncodeCourseState(state));
+}
+
+void PracticeRecorder::Keep(KeptState kind, Language language, std::string text) {
+    if (StatesKept()) {
+        writer_->Keep(kind, language, std::move(text));
     }
 }
 
-void PracticeRecorder::CourseStatesKnown(bool kept, const History::CourseTexts& states) {
-    if (course_known_) {
+void PracticeRecorder::StatesKnown(bool kept, const KeptStates& states) {
+    if (states_known_) {
         return;
     }
     for (Language language : {Language::Russian, Language::English}) {
         // A state this version cannot read starts the course anew.
-        const auto& text = states[LanguageIndex(language)];
+        const auto& text = states.Of(KeptState::Course, language);
         courses_[LanguageIndex(language)] =
             text ? DecodeCourseState(*text, language) : std::nullopt;
     }
-    course_known_ = true;
-    course_kept_ = kept;
-    if (course_known_call_) {
+    states_known_ = true;
+    states_kept_ = kept;
+    if (states_known_call_) {
         // Not from inside whatever took the news (a wait for the hard letters, a box).
-        QTimer::singleShot(0, window_, course_known_call_);
+        QTimer::singleShot(0, window_, states_known_call_);
     }
 }
 
 void PracticeRecorder::DropWriter() {
     writer_.reset();
-    // The course may have waited for a history that is gone now.
-    CourseStatesKnown(false, {});
+    // The window may have waited for states of a history that is gone now.
+    StatesKnown(false, {});
 }
 
 void PracticeRecorder::TakeNews() {
@@ -199,8 +203,8 @@ void PracticeRecorder::Apply(HistoryNews news) {
         const auto shown = std::exchange(progress_shown_, nullptr);
         shown(news.progress->available ? &news.progress->data : nullptr);
     }
-    if (news.course) {
-        CourseStatesKnown(news.course->kept, news.course->states);
+    if (news.states) {
+        StatesKnown(news.states->kept, news.states->texts);
     }
     if (news.damaged && !damaged_box_) {
         damaged_box_ = std::move(news.damaged);

@@ -6,9 +6,10 @@
 // event queue, and a box waits until no modal window is open. The window's thread never waits
 // for the file, except up to kLettersWaitMs for the first hard-letters line.
 //
-// It also keeps the course's states as this run knows them: read by the writer at opening, then
-// changed by the window and handed back to the writer. Without a history, or with one whose
-// states cannot be read, the course runs from these alone and its progress is not kept.
+// It also keeps the states the history keeps per language (KeptState; so far the course's) as
+// this run knows them: read by the writer at opening, then changed by the window and handed back
+// to the writer, every kind by the same path. Without a history, or with one whose states cannot
+// be read, the window runs from these alone and their changes are not kept.
 
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,7 @@
 
 #include "core/course.h"
 #include "core/history.h"
+#include "core/historyerror.h"
 #include "core/historywriter.h"
 #include "core/keystroke.h"
 
@@ -68,10 +70,10 @@ class PracticeRecorder {
 
     // Whether the course's stored states are known yet; `known` is called (on the window's
     // thread) when they become so.
-    bool CourseKnown() const { return course_known_; }
-    void OnCourseKnown(std::function<void()> known) { course_known_call_ = std::move(known); }
+    bool CourseKnown() const { return states_known_; }
+    void OnCourseKnown(std::function<void()> known) { states_known_call_ = std::move(known); }
     // Whether the course's changes go into the history file.
-    bool CourseKept() const { return course_kept_ && writer_; }
+    bool CourseKept() const { return StatesKept(); }
     // The course of `language` as last kept, or nothing when it never ran.
     const std::optional<CourseState>& StoredCourse(Language language) const {
         return courses_[LanguageIndex(language)];
@@ -86,8 +88,12 @@ class PracticeRecorder {
     void Write(LineTally::End ending);
     void Apply(HistoryNews news);
     void ShowBoxes();
-    // The course's states are known from now on; `kept` tells whether they go into the file.
-    void CourseStatesKnown(bool kept, const History::CourseTexts& states);
+    // The kept states are known from now on, each kind decoded into its own member; `kept` tells
+    // whether their changes go into the file.
+    void StatesKnown(bool kept, const KeptStates& states);
+    bool StatesKept() const { return states_kept_ && writer_; }
+    // Hands the state of `kind` in `language` to the writer when the states are kept.
+    void Keep(KeptState kind, Language language, std::string text);
     void DropWriter();
 
     QWidget* window_;
@@ -108,7 +114,7 @@ class PracticeRecorder {
     bool boxes_planned_ = false;
     // The course's states of both languages, Russian first.
     std::array<std::optional<CourseState>, 2> courses_;
-    bool course_known_ = false;
-    bool course_kept_ = false;
-    std::function<void()> course_known_call_;
+    bool states_known_ = false;
+    bool states_kept_ = false;
+    std::function<void()> states_known_call_;
 };

@@ -20,6 +20,8 @@
 
 #include "core/catalogue.h"
 #include "core/history.h"
+#include "core/historyfile.h"
+#include "core/historyreadings.h"
 #include "core/historywriter.h"
 #include "core/ioerror.h"
 #include "tests/ui/ui_support.h"
@@ -68,7 +70,7 @@ class HistoryTest : public uitest::MainWindowCase {
             return {};
         }
         std::vector<DayTotals> days;
-        opened.history->Days(language, days);
+        ReadDays(*opened.history, language, days);
         return days;
     }
 

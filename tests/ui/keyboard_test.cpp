@@ -15,6 +15,7 @@
 #include "core/course.h"
 #include "core/cp1251.h"
 #include "core/history.h"
+#include "core/historyfile.h"
 #include "core/keyboardmap.h"
 #include "platform/keyboardview.h"
 #include "platform/text.h"
@@ -423,7 +424,8 @@ class KeyboardTest : public uitest::MainWindowCase {
             auto opened = History::Open(
                 QFile::encodeName(app_ + QString::fromLatin1(History::kFileName)).toStdString());
             QVERIFY(opened.history);
-            QVERIFY(!opened.history->KeepCourse(Language::Russian, EncodeCourseState(state)));
+            QVERIFY(!opened.history->Keep(KeptState::Course, Language::Russian,
+                                          EncodeCourseState(state)));
         }
         Make();
         ChooseCourse();
