@@ -19,7 +19,7 @@
 #include "core/catalogue.h"
 #include "core/charline.h"
 #include "core/contrast.h"
-#include "core/history.h"
+#include "core/historyfile.h"
 #include "core/ioerror.h"
 #include "core/screenfit.h"
 #include "core/settings.h"
