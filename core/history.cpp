@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/charline.h"
+#include "core/course.h"
 
 // ---- One line's counts ----
 
@@ -231,4 +232,16 @@ void MakeWeightedCharLine(PracticeState& state, const std::array<std::uint32_t, 
         }
     }
     FinishCharLine(state, std::move(raw));
+}
+
+bool KeptStateReplaces(KeptState kind, Language language, std::string_view stored,
+                       std::string_view candidate) {
+    switch (kind) {
+        case KeptState::Course: {
+            const auto kept = DecodeCourseState(stored, language);
+            const auto next = DecodeCourseState(candidate, language);
+            return !kept || !next || next->open >= kept->open;
+        }
+    }
+    return true;
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/charclass.h"
@@ -151,6 +152,11 @@ enum class KeptState { Course };
 inline constexpr KeptState kEveryKeptState[] = {KeptState::Course};
 inline constexpr std::size_t kKeptStates = std::size(kEveryKeptState);
 
+// Whether `candidate` may replace `stored` as the state of `kind` in `language`: a course only
+// by one that has as many steps open or more. A stored text that does not read is replaced.
+bool KeptStateReplaces(KeptState kind, Language language, std::string_view stored,
+                       std::string_view candidate);
+
 // One kind's texts of each language, Russian first; nothing for a language without one.
 using KeptTexts = std::array<std::optional<std::string>, 2>;
 
@@ -165,5 +171,13 @@ struct KeptStates {
     }
     const std::optional<std::string>& Of(KeptState kind, Language language) const {
         return Of(kind)[LanguageIndex(language)];
+    }
+    bool Any() const {
+        for (const KeptTexts& texts : kinds) {
+            if (texts[0] || texts[1]) {
+                return true;
+            }
+        }
+        return false;
     }
 };

@@ -71,8 +71,8 @@ struct History::Db {
     int log_frames = 0;
     // The writes' statements, prepared at opening.
     Statement stamp, next_id, insert_line, add_char, add_day;
-    // Per kind of KeptState: its rows, and the one that keeps a language's text.
-    std::array<Statement, kKeptStates> kept_rows, keep_row;
+    // Per kind of KeptState: its rows, a language's row, and the one that keeps a language's text.
+    std::array<Statement, kKeptStates> kept_rows, kept_row, keep_row;
     // The connection closes once the statements, destroyed after this body, are finalized.
     ~Db() { sqlite3_close_v2(db); }
     HistoryError Error(int code) const { return historydb::ErrorFrom(db, code, path); }

@@ -286,6 +286,7 @@ History::Opened History::Open(const std::string& path, Create create) {
     for (KeptState kind : kEveryKeptState) {
         const auto k = static_cast<std::size_t>(kind);
         if ((rc = db->kept_rows[k].Prepare(db->db, KeptRowsSql(kind).c_str())) != SQLITE_OK ||
+            (rc = db->kept_row[k].Prepare(db->db, KeptRowSql(kind).c_str())) != SQLITE_OK ||
             (rc = db->keep_row[k].Prepare(db->db, KeepRowSql(kind).c_str())) != SQLITE_OK) {
             return {nullptr, db->Error(rc)};
         }
@@ -366,9 +367,30 @@ std::optional<HistoryError> History::Record(const LineTally& line) {
 }
 
 std::optional<HistoryError> History::Keep(KeptState kind, Language language,
-                                          const std::string& text) {
+                                          const std::string& text, std::string* kept_instead) {
+    const auto k = static_cast<std::size_t>(kind);
+    if (kept_instead) {
+        kept_instead->clear();
+    }
     return db_->Transaction([&] {
-        sqlite3_stmt* s = db_->keep_row[static_cast<std::size_t>(kind)].Fresh();
+        // What another copy of the program kept meanwhile is looked at in the same transaction.
+        sqlite3_stmt* q = db_->kept_row[k].Fresh();
+        sqlite3_bind_int(q, 1, LanguageNumber(language));
+        int rc = sqlite3_step(q);
+        if (rc == SQLITE_ROW) {
+            const auto* stored = static_cast<const char*>(sqlite3_column_blob(q, 0));
+            const std::string kept(stored ? stored : "",
+                                   static_cast<std::size_t>(sqlite3_column_bytes(q, 0)));
+            if (!KeptStateReplaces(kind, language, kept, text)) {
+                if (kept_instead) {
+                    *kept_instead = kept;
+                }
+                return SQLITE_OK;
+            }
+        } else if (rc != SQLITE_DONE) {
+            return rc;
+        }
+        sqlite3_stmt* s = db_->keep_row[k].Fresh();
         sqlite3_bind_int(s, 1, LanguageNumber(language));
         sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         return StepDone(s);
@@ -387,12 +409,24 @@ std::optional<HistoryError> History::CheckpointIfLarge() {
 
 std::optional<HistoryError> History::Fold(int mode) {
     // The new stamp goes into the file with the fold; a log that a run leaves from now on is
-    // written on a file of this stamp.
-    if (auto error = db_->Transaction(
-            [&] { return db_->Exec("UPDATE meta SET previous = stamp, stamp = random();"); })) {
-        return error;
+    // written on a file of this stamp. Only when the whole log is in the file, though: while a
+    // reader keeps folds from finishing, the file on the disk may be at any point the log went
+    // through, and one log must not hold more than the step from the file's stamp to its own,
+    // however many folds the reader holds back. The log's state is SQLite's, which every copy
+    // of the program sees alike.
+    int in_log = 0;
+    int folded = 0;
+    int rc =
+        sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_log, &folded);
+    if (rc == SQLITE_OK && folded >= in_log) {
+        if (auto error = db_->Transaction(
+                [&] { return db_->Exec("UPDATE meta SET previous = stamp, stamp = random();"); })) {
+            return error;
+        }
+    } else if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED && rc != SQLITE_OK) {
+        return db_->Error(rc);
     }
-    const int rc = sqlite3_wal_checkpoint_v2(db_->db, nullptr, mode, nullptr, nullptr);
+    rc = sqlite3_wal_checkpoint_v2(db_->db, nullptr, mode, nullptr, nullptr);
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
         return std::nullopt;  // a reader of another copy: the next fold finishes it
     }
@@ -422,6 +456,10 @@ std::optional<HistoryError> History::QuickCheck() {
         return Failure(HistoryFault::Corrupt, db_->path, HistoryText::Malformed);
     }
     return std::nullopt;
+}
+
+void History::WaitForLocks(int milliseconds) {
+    sqlite3_busy_timeout(db_->db, milliseconds);
 }
 
 void History::LimitPages(int pages) {

@@ -20,9 +20,10 @@
 // and character, so a line end rewrites a few pages whatever the history's length.
 //
 // The log (-wal) is folded into the file at opening, whenever it grows past kCheckpointFrames
-// and at the end, so that the file alone holds the history after any run. Each fold first
-// records a new stamp, and each line the stamp it was written under: at opening, a log left
-// beside the file is taken only when the file it lies beside is the one it was written on.
+// and at the end, so that the file alone holds the history after any run. A fold that finds the
+// whole log in the file first records a new stamp, and each line the stamp it was written under:
+// at opening, a log left beside the file is taken only when the file it lies beside is the one
+// it was written on.
 // Other copies of the program may use the file at the same time; SQLite's locks serialise them
 // and a lock is waited for up to kBusyMilliseconds.
 class History {
@@ -42,8 +43,11 @@ class History {
     History& operator=(const History&) = delete;
 
     std::optional<HistoryError> Record(const LineTally& line);
-    // Keeps `text` as the state of `kind` in `language`, in place of the one before.
-    std::optional<HistoryError> Keep(KeptState kind, Language language, const std::string& text);
+    // Keeps `text` as the state of `kind` in `language`, in place of the one before, unless the
+    // one kept is further on (KeptStateReplaces; another copy of the program wrote it): then
+    // that one stays and is given in `kept_instead`, which is emptied otherwise.
+    std::optional<HistoryError> Keep(KeptState kind, Language language, const std::string& text,
+                                     std::string* kept_instead = nullptr);
 
     // Moves the written lines from the log into the file proper and empties the log. A reader
     // of another program that keeps it from finishing is no error: the next fold finishes it.
@@ -54,6 +58,9 @@ class History {
     // Pages in the log since it was last emptied.
     int LogFrames() const;
 
+    // Waits up to `milliseconds` for another connection's lock instead of kBusyMilliseconds, so
+    // that a test can hold a lock without waiting as long at every fold.
+    void WaitForLocks(int milliseconds);
     // Caps the file at `pages` database pages, so that a full disk can be met in a test.
     void LimitPages(int pages);
 

@@ -81,6 +81,11 @@ std::string KeptRowsSql(KeptState kind) {
     return std::string("SELECT ") + t.language + ", " + t.text + " FROM " + t.table + ";";
 }
 
+std::string KeptRowSql(KeptState kind) {
+    const KeptTable& t = KeptTableOf(kind);
+    return std::string("SELECT ") + t.text + " FROM " + t.table + " WHERE " + t.language + " = ?;";
+}
+
 std::string KeepRowSql(KeptState kind) {
     const KeptTable& t = KeptTableOf(kind);
     return std::string("INSERT INTO ") + t.table + "(" + t.language + ", " + t.text +

@@ -24,6 +24,8 @@ int MigrateHistory(sqlite3* db, int version);
 // the text (second parameter) of a language (first) in place of the one before.
 std::string KeptRowsSql(KeptState kind);
 std::string KeepRowSql(KeptState kind);
+// The text of one language, as (text).
+std::string KeptRowSql(KeptState kind);
 
 // ---- A line's counts, packed into its row ----
 

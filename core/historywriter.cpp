@@ -176,12 +176,20 @@ void HistoryWriter::WriteWaiting() {
         for (Language language : {Language::Russian, Language::English}) {
             auto& waiting = states_unwritten_.Of(kind, language);
             if (waiting) {
-                if (auto error = history->Keep(kind, language, *waiting)) {
+                std::string kept_instead;
+                if (auto error = history->Keep(kind, language, *waiting, &kept_instead)) {
                     Failed(*error);
                     return;
                 }
                 waiting.reset();
                 reported_ = false;
+                if (!kept_instead.empty()) {
+                    // Another copy is further on: this one learns its state.
+                    states_known_.Of(kind, language) = kept_instead;
+                    Tell([&](HistoryNews& news) {
+                        news.newer.Of(kind, language) = std::move(kept_instead);
+                    });
+                }
             }
         }
     }

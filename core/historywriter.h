@@ -60,8 +60,13 @@ struct HistoryNews {
         KeptStates texts;
     };
     std::optional<States> states;
+    // States that another copy of the program kept further on than the ones handed over, which
+    // were not written: the newest for each kind and language.
+    KeptStates newer;
 
-    bool Empty() const { return !error && !damaged && !progress && !letters && !states; }
+    bool Empty() const {
+        return !error && !damaged && !progress && !letters && !states && !newer.Any();
+    }
 };
 
 class HistoryWriter {

@@ -74,6 +74,19 @@ void CourseExercise::StoredStatesKnown() {
     }
 }
 
+void CourseExercise::NewerStored(Language language) {
+    const auto& stored = host_.Recorder().StoredCourse(language);
+    if (!loaded_ || language_ != language || !stored) {
+        return;
+    }
+    course_ = *stored;
+    just_opened_ = false;
+    if (Running()) {
+        ReadWords();
+    }
+    host_.RefreshStatus();
+}
+
 void CourseExercise::Load(Language language) {
     if (loaded_ && language_ == language) {
         return;

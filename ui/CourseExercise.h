@@ -30,6 +30,9 @@ class CourseExercise : public QObject, public PracticeExercise {
 
     // The stored states are known now: a course chosen before they were goes on.
     void StoredStatesKnown();
+    // Another copy of the program has kept the course of `language` further on: the next line
+    // goes on from there.
+    void NewerStored(Language language);
     // The course's part of the progress window for `language`; nothing when it never ran there.
     std::optional<CourseSection> ProgressSection(Language language);
 

@@ -206,6 +206,19 @@ void PracticeRecorder::Apply(HistoryNews news) {
     if (news.states) {
         StatesKnown(news.states->kept, news.states->texts);
     }
+    for (Language language : {Language::Russian, Language::English}) {
+        const auto& text = news.newer.Of(KeptState::Course, language);
+        if (!text) {
+            continue;
+        }
+        if (auto state = DecodeCourseState(*text, language)) {
+            courses_[LanguageIndex(language)] = std::move(state);
+            if (newer_course_call_) {
+                QTimer::singleShot(0, window_,
+                                   [call = newer_course_call_, language] { call(language); });
+            }
+        }
+    }
     if (news.damaged && !damaged_box_) {
         damaged_box_ = std::move(news.damaged);
     }

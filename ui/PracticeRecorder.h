@@ -72,6 +72,11 @@ class PracticeRecorder {
     // thread) when they become so.
     bool CourseKnown() const { return states_known_; }
     void OnCourseKnown(std::function<void()> known) { states_known_call_ = std::move(known); }
+    // `newer` is called (on the window's thread) when another copy of the program has kept a
+    // course of a language further on than this one's: StoredCourse gives it from then on.
+    void OnNewerCourse(std::function<void(Language)> newer) {
+        newer_course_call_ = std::move(newer);
+    }
     // Whether the course's changes go into the history file.
     bool CourseKept() const { return StatesKept(); }
     // The course of `language` as last kept, or nothing when it never ran.
@@ -117,4 +122,5 @@ class PracticeRecorder {
     bool states_known_ = false;
     bool states_kept_ = false;
     std::function<void()> states_known_call_;
+    std::function<void(Language)> newer_course_call_;
 };

@@ -279,6 +279,8 @@ void TForm1::ReadUserSection() {
 void TForm1::LocateHistory() {
     // A course chosen before its stored state was read goes on once it is.
     history_.OnCourseKnown([this] { RunCommand([this] { course_.StoredStatesKnown(); }, this); });
+    history_.OnNewerCourse(
+        [this](Language language) { RunCommand([&] { course_.NewerStored(language); }, this); });
     history_.SetFile(QFileInfo(SettingsPathIn(app_dir_)).absolutePath() + QLatin1Char('/') +
                      QString::fromLatin1(History::kFileName));
 }

@@ -165,6 +165,51 @@ TEST(HistoryLog, ALogWrittenOnANewerFileIsDamageBesideARestoredBackup) {
     EXPECT_EQ(days.size(), 50u);
 }
 
+// Another program (a backup tool, sqlite3, another copy) holds a read transaction while lines are
+// typed and folded, and still holds it or has gone when the program starts again: the log is the
+// file's own, however many folds the reader kept from finishing.
+TEST(HistoryLog, ALogThatAReaderHeldBackIsTheFilesOwn) {
+    for (const bool reader_stays : {false, true}) {
+        SCOPED_TRACE(reader_stays ? "the reader stays" : "the reader has gone");
+        TempDir dir;
+        const std::string path = dir.File(History::kFileName);
+        {
+            auto opened = History::Open(path);
+            ASSERT_TRUE(opened.history);
+            ASSERT_FALSE(opened.history->Record(
+                Sample(Language::English, kNoon, 'a', 10, 0, LineTally::End::Finished)));
+        }
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &reader), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM lines;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        {
+            auto opened = History::Open(path);
+            ASSERT_TRUE(opened.history) << opened.error->reason;
+            opened.history->WaitForLocks(20);
+            for (int i = 1; i <= 3; ++i) {
+                ASSERT_FALSE(opened.history->Record(
+                    Sample(Language::English, kNoon + i, 'b', 10, 0, LineTally::End::Finished)));
+                ASSERT_FALSE(opened.history->Checkpoint());
+            }
+        }
+        if (!reader_stays) {
+            sqlite3_close(reader);
+            reader = nullptr;
+        }
+        auto opened = History::Open(path);
+        ASSERT_TRUE(opened.history) << opened.error->reason;
+        opened.history->WaitForLocks(20);
+        std::vector<DayTotals> days;
+        ASSERT_FALSE(ReadDays(*opened.history, Language::English, days));
+        ASSERT_EQ(days.size(), 1u);
+        EXPECT_EQ(days[0].keystrokes, 40u);
+        opened.history.reset();
+        sqlite3_close(reader);
+    }
+}
+
 // ---- Faults ----
 
 // What opening a prepared file gives in a child run as an unprivileged user, as root may

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "core/catalogue.h"
+#include "core/course.h"
 #include "core/historyfile.h"
+#include "core/historyreadings.h"
 #include "history_support.h"
 #include "test_support.h"
 
@@ -252,4 +254,45 @@ TEST(HistoryWriterTest, CourseStatesFollowTheDamagedFilesQuestion) {
                      " (language = 1 AND state = 'newer');"),
               2)
         << "the course's states did not go into the new file";
+}
+
+// Two copies of the program run the course of one language: the one further on is never written
+// over by the other, which learns its state instead and goes on from there.
+TEST(HistoryWriterTest, ACourseFurtherOnInAnotherCopyStaysAndIsTold) {
+    TempDir dir;
+    const std::string path = dir.File(History::kFileName);
+    const auto at = [](int open) {
+        CourseState state = NewCourse(20260101);
+        state.open = open;
+        state.opened.assign(static_cast<std::size_t>(open), 20260101);
+        return state;
+    };
+    const CourseState ahead = at(kCourseFirstOpen + 3);
+    CourseState behind = at(kCourseFirstOpen);
+    behind.recent.push_back({60, 1, 20'000});
+    CourseState same = ahead;
+    same.recent.push_back({60, 0, 15'000});
+    const CourseState further = at(kCourseFirstOpen + 4);
+    const auto text = [](const CourseState& state) { return EncodeCourseState(state); };
+
+    Writer a(path);
+    Writer b(path);
+    a.Settled();
+    b.Settled();
+    a.writer.Keep(KeptState::Course, Language::Russian, text(ahead));
+    EXPECT_FALSE(a.Settled().newer.Any());
+    b.writer.Keep(KeptState::Course, Language::Russian, text(behind));
+    const HistoryNews told = b.Settled();
+    EXPECT_EQ(told.newer.Of(KeptState::Course, Language::Russian), text(ahead));
+    EXPECT_FALSE(told.newer.Of(KeptState::Course, Language::English));
+    // As far on, or further: written.
+    for (const CourseState& state : {same, further}) {
+        b.writer.Keep(KeptState::Course, Language::Russian, text(state));
+        EXPECT_FALSE(b.Settled().newer.Any());
+        KeptStates kept;
+        ASSERT_FALSE(b.writer.RunAndWait([&](History& h) { return ReadKeptStates(h, kept); }));
+        EXPECT_EQ(kept.Of(KeptState::Course, Language::Russian), text(state));
+    }
+    a.writer.Keep(KeptState::Course, Language::Russian, text(ahead));
+    EXPECT_EQ(a.Settled().newer.Of(KeptState::Course, Language::Russian), text(further));
 }

@@ -524,6 +524,34 @@ class KeyboardTest : public uitest::MainWindowCase {
         QCOMPARE(form_->Course().State().recent.size(), std::size_t{1});
     }
 
+    // Another copy of the program has gone further in the course meanwhile: this one's next line
+    // does not write its older state over it, and the lines after it go on from the newer one.
+    void aCourseFurtherOnInAnotherCopyWins() {
+        ChooseCourse();
+        TypeCourseLine();
+        QCOMPARE(form_->Course().State().open, kCourseFirstOpen);
+        form_->Recorder().Writer()->Drain();  // the file is made with the first line
+        CourseState further = NewCourse(20261201);
+        further.open = kCourseFirstOpen + 3;
+        further.opened.assign(static_cast<std::size_t>(further.open), 20261201);
+        {
+            auto opened = History::Open(
+                QFile::encodeName(app_ + QString::fromLatin1(History::kFileName)).toStdString());
+            QVERIFY2(opened.history, opened.error ? opened.error->reason.c_str() : "");
+            QVERIFY(!opened.history->Keep(KeptState::Course, Language::Russian,
+                                          EncodeCourseState(further)));
+        }
+        TypeCourseLine();
+        QTRY_COMPARE(form_->Course().State(), further);
+        QVERIFY2(form_->Panel1->CourseLabel->text().contains(QStringLiteral("7 букв")),
+                 qPrintable(form_->Panel1->CourseLabel->text()));
+        TypeCourseLine();
+        Destroy();
+        Make();
+        ChooseCourse();
+        QCOMPARE(form_->Course().State().open, further.open);
+    }
+
     // The progress window with a long course fits the screen's free area, its parts one below
     // the other; where the screen is low the chart and the keyboard give up height, where it is
     // high they keep their size.
