@@ -466,8 +466,22 @@ void History::LimitPages(int pages) {
     db_->Exec(("PRAGMA max_page_count=" + std::to_string(pages) + ";").c_str());
 }
 
-std::optional<HistoryError> History::MoveAside(const std::string& path, std::string& moved_to) {
+std::optional<History::FileIdentity> History::IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<HistoryError> History::MoveAside(const std::string& path, std::string& moved_to,
+                                               std::optional<FileIdentity> only) {
     namespace fs = std::filesystem;
+    moved_to.clear();
+    if (only && IdentityOf(path) != only) {
+        return std::nullopt;  // put aside already, and maybe a new file made in its place
+    }
     for (int n = 1; n < 1000; ++n) {
         const std::string target = path + ".damaged-" + std::to_string(n);
         std::error_code ec;

@@ -67,9 +67,20 @@ class History {
     // SQLite's full check of the file's structure.
     std::optional<HistoryError> QuickCheck();
 
+    // Which file a path names: another copy of the program may have put it aside and made a new
+    // one since it was found damaged.
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> IdentityOf(const std::string& path);
+
     // Renames a damaged file (and its log) aside with the first free ".damaged-N" suffix;
-    // gives the new name, or the error.
-    static std::optional<HistoryError> MoveAside(const std::string& path, std::string& moved_to);
+    // gives the new name, or the error. With `only` the file is moved only while `path` still
+    // names that very file; otherwise nothing is moved and `moved_to` is left empty.
+    static std::optional<HistoryError> MoveAside(const std::string& path, std::string& moved_to,
+                                                 std::optional<FileIdentity> only = std::nullopt);
 
     // The connection and its statements, for the history's own units (core/historydb.h).
     struct Db;

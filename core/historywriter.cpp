@@ -121,6 +121,7 @@ void HistoryWriter::Failed(const HistoryError& error) {
     if (error.fault == HistoryFault::Corrupt) {
         history_.reset();
         state_ = State::Damaged;
+        damaged_file_ = History::IdentityOf(path_);
         Tell([&](HistoryNews& news) { news.damaged = error; });
         return;
     }
@@ -298,7 +299,7 @@ void HistoryWriter::Run() {
                 if (!move_aside) {
                     TurnOff();
                     TellStates(false);
-                } else if (auto error = History::MoveAside(path_, moved)) {
+                } else if (auto error = History::MoveAside(path_, moved, damaged_file_)) {
                     error->fault = HistoryFault::Corrupt;  // the file stays as it is
                     TurnOff();
                     Tell([&](HistoryNews& news) { news.error = *error; });

@@ -155,6 +155,8 @@ class HistoryWriter {
     KeptStates states_known_;  // the newest known, to go into a new file
     bool states_told_ = false;
     bool reported_ = false;  // a failure was told since the last good write
+    // The file found damaged: only that one is put aside, never one made since in its place.
+    std::optional<History::FileIdentity> damaged_file_;
 
     std::mutex mutex_;
     std::condition_variable work_;  // an item waits, an answer came, or the writer is to stop

@@ -296,3 +296,26 @@ TEST(HistoryWriterTest, ACourseFurtherOnInAnotherCopyStaysAndIsTold) {
     a.writer.Keep(KeptState::Course, Language::Russian, text(ahead));
     EXPECT_EQ(a.Settled().newer.Of(KeptState::Course, Language::Russian), text(further));
 }
+
+// Two copies meet one damaged file and both ask: the first answer puts it aside and starts a new
+// history; the second puts nothing more aside, and its lines join the new file.
+TEST(HistoryWriterTest, OnlyTheFileFoundDamagedIsPutAside) {
+    TempDir dir;
+    const std::string path = dir.File(History::kFileName);
+    std::ofstream(path, std::ios::binary) << testsupport::Repeat("not a database at all. ", 200);
+    Writer a(path);
+    Writer b(path);
+    ASSERT_TRUE(a.Settled().damaged);
+    ASSERT_TRUE(b.Settled().damaged);
+    a.writer.AnswerDamaged(true);
+    a.writer.Write(Sample(Language::English, kNoon, 'a', 5, 0, LineTally::End::Finished));
+    EXPECT_FALSE(a.Settled().error);
+    b.writer.AnswerDamaged(true);
+    b.writer.Write(Sample(Language::English, kNoon + 1, 'b', 5, 0, LineTally::End::Finished));
+    const HistoryNews news = b.Settled();
+    EXPECT_FALSE(news.error);
+    EXPECT_FALSE(news.damaged);
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged-1"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2")) << "the new history was put aside";
+    EXPECT_EQ(LinesIn(path), 2);
+}
