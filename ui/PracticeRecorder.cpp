@@ -28,6 +28,8 @@ QString BoxTextOf(const HistoryBox& box) {
 
 // How long a box waits before it looks again whether a modal window has closed.
 constexpr int kModalRetryMs = 200;
+// A pause this long in the middle of a line lets a box of the history come.
+constexpr double kTypingPauseSeconds = 3;
 
 }  // namespace
 
@@ -234,6 +236,13 @@ void PracticeRecorder::Apply(HistoryNews news) {
 void PracticeRecorder::ShowBoxes() {
     boxes_planned_ = false;
     if (!error_box_ && !damaged_box_) {
+        return;
+    }
+    if (!line_.Empty() && SteadySeconds() - line_.last_key < kTypingPauseSeconds) {
+        // Not in the middle of a line, where the box would come up under the user's fingers:
+        // at its end, or once the typing has paused.
+        boxes_planned_ = true;
+        QTimer::singleShot(kModalRetryMs, window_, [this] { ShowBoxes(); });
         return;
     }
     if (QApplication::activeModalWidget()) {

@@ -3,8 +3,9 @@
 // hands a line to the history's writer thread when it ends, and keeps the letter counts the
 // "hard letters" lines draw by. The writer opens the file as soon as it is named; everything it
 // reports (failures, a damaged file's question, query answers) comes back through the window's
-// event queue, and a box waits until no modal window is open. The window's thread never waits
-// for the file, except up to kLettersWaitMs for the first hard-letters line.
+// event queue, and a box waits until no modal window is open and no line is being typed. The
+// window's thread never waits for the file, except up to kLettersWaitMs for the first
+// hard-letters line.
 //
 // It also keeps the states the history keeps per language (KeptState; so far the course's) as
 // this run knows them: read by the writer at opening, then changed by the window and handed back

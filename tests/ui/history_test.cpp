@@ -536,6 +536,39 @@ class HistoryTest : public uitest::MainWindowCase {
                  qPrintable(boxes.texts[0]));
     }
 
+    // A failure found while the user types waits for the end of the line, so that the box takes
+    // none of its keys; then it comes at once.
+    void failureBoxWaitsForTheEndOfTheLine() {
+        BoxAnswerer boxes;
+        Make();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        HistoryWriter* writer = form_->Recorder().Writer();
+        QVERIFY(LimitPages(*writer, 1));
+        // Lines of every small letter: more than the file's last page holds.
+        for (int i = 0; i < 200; ++i) {
+            LineTally line = Line(Language::Russian, std::time(nullptr), 0xE0, 1, 1);
+            for (int c = 0xE1; c <= 0xFF; ++c) {
+                line.Add(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c), c);
+            }
+            writer->Write(line);
+        }
+        const QString line = form_->Edit1->text();
+        for (int i = 0; i < 3; ++i) {
+            TypeChar(form_, line[i]);
+        }
+        writer->Drain();
+        for (int i = 3; i < line.size() - 1; ++i) {
+            QTest::qWait(20);
+            TypeChar(form_, line[i]);
+        }
+        QCOMPARE(boxes.texts.size(), 0);
+        TypeChar(form_, line.back());
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("не осталось свободного места")),
+                 qPrintable(boxes.texts[0]));
+    }
+
     // A folder with a Russian name reads right in the history's box.
     void failureBoxShowsARussianFolderName() {
         BoxAnswerer boxes;
