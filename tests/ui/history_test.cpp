@@ -53,6 +53,17 @@ LineTally Line(Language language, std::int64_t when, std::uint8_t letter, std::u
     return line;
 }
 
+// Hands over lines of every small letter: more than the file's last page holds.
+void WriteMoreThanAPageHolds(HistoryWriter& writer) {
+    for (int i = 0; i < 200; ++i) {
+        LineTally line = Line(Language::Russian, std::time(nullptr), 0xE0, 1, 1);
+        for (int c = 0xE1; c <= 0xFF; ++c) {
+            line.Add(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c), c);
+        }
+        writer.Write(line);
+    }
+}
+
 }  // namespace
 
 class HistoryTest : public uitest::MainWindowCase {
@@ -516,14 +527,7 @@ class HistoryTest : public uitest::MainWindowCase {
         QDialog other(form_);
         int boxes_while_open = -1;
         QTimer::singleShot(0, this, [&] {
-            // Lines of every small letter: more than the file's last page holds.
-            for (int i = 0; i < 200; ++i) {
-                LineTally line = Line(Language::Russian, std::time(nullptr), 0xE0, 1, 1);
-                for (int c = 0xE1; c <= 0xFF; ++c) {
-                    line.Add(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c), c);
-                }
-                writer->Write(line);
-            }
+            WriteMoreThanAPageHolds(*writer);
             writer->Drain();
             QTest::qWait(300);
             boxes_while_open = boxes.texts.size();
@@ -545,14 +549,7 @@ class HistoryTest : public uitest::MainWindowCase {
         QVERIFY(QTest::qWaitForWindowExposed(form_));
         HistoryWriter* writer = form_->Recorder().Writer();
         QVERIFY(LimitPages(*writer, 1));
-        // Lines of every small letter: more than the file's last page holds.
-        for (int i = 0; i < 200; ++i) {
-            LineTally line = Line(Language::Russian, std::time(nullptr), 0xE0, 1, 1);
-            for (int c = 0xE1; c <= 0xFF; ++c) {
-                line.Add(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c), c);
-            }
-            writer->Write(line);
-        }
+        WriteMoreThanAPageHolds(*writer);
         const QString line = form_->Edit1->text();
         for (int i = 0; i < 3; ++i) {
             TypeChar(form_, line[i]);
