@@ -69,6 +69,9 @@ struct History::Db {
     std::string path;
     sqlite3* db = nullptr;
     int log_frames = 0;
+    // The file as it was opened: one emptied, removed or replaced under the program is damage.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     // The writes' statements, prepared at opening.
     Statement stamp, next_id, insert_line, add_char, add_day;
     // Per kind of KeptState: its rows, a language's row, and the one that keeps a language's text.

@@ -197,6 +197,10 @@ History::Opened History::Open(const std::string& path, Create create) {
     // A log left beside the file by a run that did not end: what the file alone says, to check
     // that the log was written on this very file.
     const bool has_log = std::filesystem::file_size(path + "-wal", ec) > 0 && !ec;
+    if (has_log && std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == 0) {
+        // The file was emptied under a run: its log is all that is left, kept aside with it.
+        return {nullptr, Failure(HistoryFault::Corrupt, path, HistoryText::Malformed)};
+    }
     const Stamps found = has_log ? FileStamps(path) : Stamps();
 
     auto db = std::make_unique<Db>();
@@ -292,6 +296,10 @@ History::Opened History::Open(const std::string& path, Create create) {
         }
     }
     sqlite3_db_config(db->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (const auto identity = IdentityOf(path)) {
+        db->device = identity->device;
+        db->inode = identity->inode;
+    }
     std::unique_ptr<History> history(new History(std::move(db)));
     // A log a killed run left behind goes into the file before anything else.
     if (auto error = history->Checkpoint()) {
@@ -408,6 +416,15 @@ std::optional<HistoryError> History::CheckpointIfLarge() {
 }
 
 std::optional<HistoryError> History::Fold(int mode) {
+    // A file emptied, removed or replaced under the program would take the log's pages and lose
+    // everything else: the log stays as it is, to be put aside with what is left of the file.
+    struct stat st {};
+    if (::stat(db_->path.c_str(), &st) != 0 || st.st_size == 0 ||
+        static_cast<std::uint64_t>(st.st_dev) != db_->device ||
+        static_cast<std::uint64_t>(st.st_ino) != db_->inode) {
+        sqlite3_db_config(db_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return Failure(HistoryFault::Corrupt, db_->path, HistoryText::Malformed);
+    }
     // The new stamp goes into the file with the fold; a log that a run leaves from now on is
     // written on a file of this stamp. Only when the whole log is in the file, though: while a
     // reader keeps folds from finishing, the file on the disk may be at any point the log went

@@ -210,6 +210,34 @@ TEST(HistoryLog, ALogThatAReaderHeldBackIsTheFilesOwn) {
     }
 }
 
+// The file emptied under a running program (another program, a slip in a file manager): the
+// fold does not pour the log into what is left, the file counts as damaged at once and at the
+// next opening, and its log goes aside with it.
+TEST(HistoryLog, AFileEmptiedUnderTheProgramKeepsItsLog) {
+    TempDir dir;
+    const std::string path = dir.File(History::kFileName);
+    {
+        auto opened = History::Open(path);
+        ASSERT_TRUE(opened.history);
+        ASSERT_FALSE(opened.history->Record(
+            Sample(Language::English, kNoon, 'a', 10, 0, LineTally::End::Finished)));
+        std::filesystem::resize_file(path, 0);
+        opened.history->Record(
+            Sample(Language::English, kNoon + 1, 'b', 10, 0, LineTally::End::Finished));
+        const auto error = opened.history->Checkpoint();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->fault, HistoryFault::Corrupt);
+    }
+    ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u) << "the log was dropped";
+    auto opened = History::Open(path);
+    ASSERT_FALSE(opened.history) << "an emptied file became a new history";
+    EXPECT_EQ(opened.error->fault, HistoryFault::Corrupt);
+    std::string moved;
+    ASSERT_FALSE(History::MoveAside(path, moved));
+    EXPECT_GT(std::filesystem::file_size(moved + "-wal"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
 // ---- Faults ----
 
 // What opening a prepared file gives in a child run as an unprivileged user, as root may
