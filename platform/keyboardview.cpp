@@ -149,13 +149,30 @@ QPointF KeyboardView::Origin() const {
 }
 
 QRect KeyboardView::KeyRect(std::size_t index) const {
-    const BoardKey& key = BoardKeys()[index];
+    return PlacesNow().keys[index];
+}
+
+const KeyboardView::Places& KeyboardView::PlacesNow() const {
+    if (places_.size == size()) {
+        return places_;
+    }
+    // The places depend on the size alone: the layout, the font and the scale change only what
+    // is drawn inside them.
+    const auto keys = BoardKeys();
     const qreal unit = Unit();
     const QPointF origin = Origin();
-    const QRectF box(origin.x() + key.left * unit / 4, origin.y() + key.row * unit,
-                     key.width * unit / 4, unit);
-    // Whole pixels around the key; its outline lies inside, in its share of the gap.
-    return box.toAlignedRect();
+    places_.size = size();
+    places_.keys.clear();
+    places_.keys.reserve(keys.size());
+    places_.room = QRegion(rect());
+    for (const BoardKey& key : keys) {
+        const QRectF box(origin.x() + key.left * unit / 4, origin.y() + key.row * unit,
+                         key.width * unit / 4, unit);
+        // Whole pixels around the key; its outline lies inside, in its share of the gap.
+        places_.keys.push_back(box.toAlignedRect());
+        places_.room -= places_.keys.back();
+    }
+    return places_;
 }
 
 int KeyboardView::heightForWidth(int width) const {
@@ -248,21 +265,25 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         }
         return;
     }
-    // The room around the keys; the keys themselves are their pictures.
-    QRegion room = event->region();
-    const auto keys = BoardKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QRect area = KeyRect(i);
-        if (room.intersects(area)) {
-            room -= area;
+    // Pictures drawn for a screen of another scale are drawn again.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != pictures_ratio_) {
+        ForgetPictures();
+        pictures_ratio_ = ratio;
+    }
+    // The room around the keys; the keys themselves are their pictures, in their order, for
+    // where two keys' whole pixels overlap.
+    const Places& places = PlacesNow();
+    const QRegion& region = event->region();
+    if (places.room.intersects(region)) {
+        for (const QRect& r : places.room.intersected(region)) {
+            painter.fillRect(r, palette().window());
         }
     }
-    for (const QRect& r : room) {
-        painter.fillRect(r, palette().window());
-    }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QRect area = KeyRect(i);
-        if (event->region().intersects(area)) {
+    const QRect bounds = event->rect();
+    for (std::size_t i = 0; i < places.keys.size(); ++i) {
+        const QRect& area = places.keys[i];
+        if (area.intersects(bounds) && region.intersects(area)) {
             painter.drawImage(area.topLeft(), Picture(i, LookOf(i)));
         }
     }
