@@ -172,6 +172,14 @@ const KeyboardView::Places& KeyboardView::PlacesNow() const {
         places_.keys.push_back(box.toAlignedRect());
         places_.room -= places_.keys.back();
     }
+    places_.shown.assign(places_.keys.begin(), places_.keys.end());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        for (std::size_t later = i + 1; later < keys.size(); ++later) {
+            if (places_.keys[later].intersects(places_.keys[i])) {
+                places_.shown[i] -= places_.keys[later];
+            }
+        }
+    }
     return places_;
 }
 
@@ -190,7 +198,8 @@ QRegion KeyboardView::TakePainted() {
 }
 
 void KeyboardView::UpdateKey(std::size_t index) {
-    update(KeyRect(index));
+    // Where a neighbour is drawn over the key, the key's look does not show.
+    update(PlacesNow().shown[index]);
 }
 
 void KeyboardView::UpdateChord(const std::optional<KeyChord>& chord) {
@@ -272,7 +281,8 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         pictures_ratio_ = ratio;
     }
     // The room around the keys; the keys themselves are their pictures, in their order, for
-    // where two keys' whole pixels overlap.
+    // where two keys' whole pixels overlap: a key whose shown part is outside the region is
+    // left out, as the later keys would cover all of it the region holds.
     const Places& places = PlacesNow();
     const QRegion& region = event->region();
     if (places.room.intersects(region)) {
@@ -283,7 +293,7 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
     const QRect bounds = event->rect();
     for (std::size_t i = 0; i < places.keys.size(); ++i) {
         const QRect& area = places.keys[i];
-        if (area.intersects(bounds) && region.intersects(area)) {
+        if (area.intersects(bounds) && region.intersects(places.shown[i])) {
             painter.drawImage(area.topLeft(), Picture(i, LookOf(i)));
         }
     }

@@ -81,7 +81,10 @@ class KeyboardView : public QWidget {
     struct Places {
         QSize size{-1, -1};
         std::vector<QRect> keys;  // KeyRect of each key
-        QRegion room;             // the widget less the keys
+        // Of each key, the part that shows: the whole pixels at a key's edge are shared with its
+        // neighbour, and the later key is drawn over the earlier one there.
+        std::vector<QRegion> shown;
+        QRegion room;  // the widget less the keys
     };
     const Places& PlacesNow() const;
 
