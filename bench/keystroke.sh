@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Keystroke benchmark: bench/keystroke_bench typed into the real main window and into a stock Qt
 # window that does the same with a key, once on Qt's offscreen platform and once on a private
-# Xvfb with the xcb platform; the targets are the ratios of the two.
+# Xvfb with the xcb platform; the targets are the ratios of the two:
+#   - main window / stock window <= 1.1x for p99 and for CPU per keystroke, each way in and at
+#     a human pace;
+#   - keyboard on screen on/off <= 1.3x for CPU per keystroke offscreen, <= 1.2x under xcb, and
+#     <= 1.2x for p99 on both.
+# keystroke_bench prints each ratio with its target and "ok" or "MISSED".
 #
 # Usage: bench/keystroke.sh [BUILD_DIR] [KEYSTROKES]   (default build-kbench in this checkout, 10000)
 #        KALVEXO_BENCH_HUMAN_ONLY=1 runs only the human pace (300 keys, ten a second, sounds off
 #        and on; KALVEXO_BENCH_HUMAN_KEYS=N for another count).
-#        KALVEXO_BENCH_PANEL_ONLY=1 runs only the keyboard on screen off and on, on the Xvfb.
+#        KALVEXO_BENCH_PANEL_ONLY=1 runs only the keyboard on screen off and on, offscreen and
+#        on the Xvfb.
 # Exits 0 when both runs measured, whether or not the targets were met; non-zero when the build
 # or a run failed.
 
@@ -47,7 +53,11 @@ export XDG_RUNTIME_DIR="$runtime"
 
 human_only="${KALVEXO_BENCH_HUMAN_ONLY:-}"
 panel_only="${KALVEXO_BENCH_PANEL_ONLY:-}"
-if [[ -z "$human_only" && -z "$panel_only" ]]; then
+if [[ -n "$panel_only" ]]; then
+    echo
+    QT_QPA_PLATFORM=offscreen "$bench" --panel "$keystrokes" ||
+        die "the keyboard on screen's offscreen run failed"
+elif [[ -z "$human_only" ]]; then
     echo
     QT_QPA_PLATFORM=offscreen "$bench" "$keystrokes" || die "the offscreen run failed"
 fi

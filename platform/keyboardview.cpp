@@ -149,13 +149,38 @@ QPointF KeyboardView::Origin() const {
 }
 
 QRect KeyboardView::KeyRect(std::size_t index) const {
-    const BoardKey& key = BoardKeys()[index];
+    return PlacesNow().keys[index];
+}
+
+const KeyboardView::Places& KeyboardView::PlacesNow() const {
+    if (places_.size == size()) {
+        return places_;
+    }
+    // The places depend on the size alone: the layout, the font and the scale change only what
+    // is drawn inside them.
+    const auto keys = BoardKeys();
     const qreal unit = Unit();
     const QPointF origin = Origin();
-    const QRectF box(origin.x() + key.left * unit / 4, origin.y() + key.row * unit,
-                     key.width * unit / 4, unit);
-    // Whole pixels around the key; its outline lies inside, in its share of the gap.
-    return box.toAlignedRect();
+    places_.size = size();
+    places_.keys.clear();
+    places_.keys.reserve(keys.size());
+    places_.room = QRegion(rect());
+    for (const BoardKey& key : keys) {
+        const QRectF box(origin.x() + key.left * unit / 4, origin.y() + key.row * unit,
+                         key.width * unit / 4, unit);
+        // Whole pixels around the key; its outline lies inside, in its share of the gap.
+        places_.keys.push_back(box.toAlignedRect());
+        places_.room -= places_.keys.back();
+    }
+    places_.shown.assign(places_.keys.begin(), places_.keys.end());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        for (std::size_t later = i + 1; later < keys.size(); ++later) {
+            if (places_.keys[later].intersects(places_.keys[i])) {
+                places_.shown[i] -= places_.keys[later];
+            }
+        }
+    }
+    return places_;
 }
 
 int KeyboardView::heightForWidth(int width) const {
@@ -173,7 +198,8 @@ QRegion KeyboardView::TakePainted() {
 }
 
 void KeyboardView::UpdateKey(std::size_t index) {
-    update(KeyRect(index));
+    // Where a neighbour is drawn over the key, the key's look does not show.
+    update(PlacesNow().shown[index]);
 }
 
 void KeyboardView::UpdateChord(const std::optional<KeyChord>& chord) {
@@ -248,21 +274,26 @@ void KeyboardView::paintEvent(QPaintEvent* event) {
         }
         return;
     }
-    // The room around the keys; the keys themselves are their pictures.
-    QRegion room = event->region();
-    const auto keys = BoardKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QRect area = KeyRect(i);
-        if (room.intersects(area)) {
-            room -= area;
+    // Pictures drawn for a screen of another scale are drawn again.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != pictures_ratio_) {
+        ForgetPictures();
+        pictures_ratio_ = ratio;
+    }
+    // The room around the keys; the keys themselves are their pictures, in their order, for
+    // where two keys' whole pixels overlap: a key whose shown part is outside the region is
+    // left out, as the later keys would cover all of it the region holds.
+    const Places& places = PlacesNow();
+    const QRegion& region = event->region();
+    if (places.room.intersects(region)) {
+        for (const QRect& r : places.room.intersected(region)) {
+            painter.fillRect(r, palette().window());
         }
     }
-    for (const QRect& r : room) {
-        painter.fillRect(r, palette().window());
-    }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QRect area = KeyRect(i);
-        if (event->region().intersects(area)) {
+    const QRect bounds = event->rect();
+    for (std::size_t i = 0; i < places.keys.size(); ++i) {
+        const QRect& area = places.keys[i];
+        if (area.intersects(bounds) && region.intersects(places.shown[i])) {
             painter.drawImage(area.topLeft(), Picture(i, LookOf(i)));
         }
     }

@@ -76,6 +76,18 @@ class KeyboardView : public QWidget {
     qreal Unit() const;  // one key's width
     QPointF Origin() const;
 
+    // Where the keys are drawn and the room around them, for one size of the widget: worked out
+    // when first asked for at a new size, so that a paint only looks them up.
+    struct Places {
+        QSize size{-1, -1};
+        std::vector<QRect> keys;  // KeyRect of each key
+        // Of each key, the part that shows: the whole pixels at a key's edge are shared with its
+        // neighbour, and the later key is drawn over the earlier one there.
+        std::vector<QRegion> shown;
+        QRegion room;  // the widget less the keys
+    };
+    const Places& PlacesNow() const;
+
     KeyboardLayout layout_;
     std::vector<QColor> fills_;
     std::optional<KeyChord> lit_;
@@ -85,5 +97,7 @@ class KeyboardView : public QWidget {
     bool drawn_ = false;  // the keys have been drawn once
     bool draw_queued_ = false;
     std::vector<std::array<QImage, kLooks>> pictures_;
+    qreal pictures_ratio_ = 0;  // the device pixel ratio the pictures are drawn for
+    mutable Places places_;
     QRegion painted_;
 };
