@@ -28,17 +28,26 @@ KeyboardPanel::KeyboardPanel(KeyboardLayout layout, QWidget* parent) : QWidget(p
     CourseLabel->setObjectName(QStringLiteral("CourseLabel"));
     CourseLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     CourseLabel->setWordWrap(true);
+    LearnLayout();
 }
 
 void KeyboardPanel::SetLayout(KeyboardLayout layout) {
     Keyboard1->SetLayout(layout);
+    LearnLayout();
+}
+
+void KeyboardPanel::LearnLayout() {
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::size_t>(code);
+        chords_[c] = ChordFor(Keyboard1->Layout(), static_cast<std::uint8_t>(code));
+        hints_[c] = chords_[c] ? ToQ(FingerHint(*chords_[c])) : QString();
+    }
 }
 
 void KeyboardPanel::ShowNext(std::optional<std::uint8_t> next) {
-    const std::optional<KeyChord> chord =
-        next ? ChordFor(Keyboard1->Layout(), *next) : std::nullopt;
-    Keyboard1->Light(chord);
-    const QString finger = chord ? ToQ(FingerHint(*chord)) : QString();
+    Keyboard1->Light(next ? chords_[*next] : std::nullopt);
+    static const QString kNoFinger;
+    const QString& finger = next ? hints_[*next] : kNoFinger;
     if (FingerLabel->text() != finger) {
         FingerLabel->setText(finger);
     }
@@ -49,10 +58,8 @@ void KeyboardPanel::ShowWrong(std::uint8_t pressed_evdev, std::optional<std::uin
     if (pressed_evdev != 0) {
         pressed = BoardKeyIndex(pressed_evdev);
     }
-    if (!pressed && typed) {
-        if (const auto chord = ChordFor(Keyboard1->Layout(), *typed)) {
-            pressed = chord->key;
-        }
+    if (!pressed && typed && chords_[*typed]) {
+        pressed = chords_[*typed]->key;
     }
     if (pressed) {
         Keyboard1->Flash(*pressed);
@@ -67,10 +74,8 @@ void KeyboardPanel::ShowStatus(const ExerciseStatus& status) {
         CourseLabel->setText(ToQ(status.text));
     }
     std::optional<std::size_t> newest_key;
-    if (status.newest) {
-        if (const auto chord = ChordFor(Keyboard1->Layout(), *status.newest)) {
-            newest_key = chord->key;
-        }
+    if (status.newest && chords_[*status.newest]) {
+        newest_key = chords_[*status.newest]->key;
     }
     if (newest_key != newest_key_) {
         if (newest_key_) {

@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <QString>
+
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -37,6 +40,11 @@ class KeyboardPanel : public QWidget {
     QLabel* CourseLabel;  // the status line
 
   private:
+    // The chord and the finger's text of every character of the layout, worked out once per
+    // layout: the next character changes with every key.
+    void LearnLayout();
+    std::array<std::optional<KeyChord>, 256> chords_;
+    std::array<QString, 256> hints_;
     // The key marked as the newest, in its own colour instead of its finger's.
     std::optional<std::size_t> newest_key_;
 };
