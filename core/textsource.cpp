@@ -51,6 +51,36 @@ Utf8Lead Utf8LeadOf(std::uint8_t b) {
     return {};
 }
 
+namespace {
+
+// What starts at a byte that is not ASCII: a valid UTF-8 sequence of `length` bytes, a broken one
+// (its lead alone counts), or one cut off by the end of the text.
+struct Sequence {
+    enum class Kind { Valid, Broken, Cut } kind;
+    std::size_t length;
+};
+
+Sequence SequenceAt(std::string_view text, std::size_t i) {
+    const Utf8Lead lead = Utf8LeadOf(static_cast<std::uint8_t>(text[i]));
+    if (lead.need < 0) {
+        return {Sequence::Kind::Broken, 1};
+    }
+    for (int k = 1; k <= lead.need; ++k) {
+        if (i + k >= text.size()) {
+            return {Sequence::Kind::Cut, text.size() - i};
+        }
+        const auto c = static_cast<std::uint8_t>(text[i + k]);
+        const int lo = k == 1 ? lead.lo : 0x80;
+        const int hi = k == 1 ? lead.hi : 0xBF;
+        if (c < lo || c > hi) {
+            return {Sequence::Kind::Broken, 1};
+        }
+    }
+    return {Sequence::Kind::Valid, static_cast<std::size_t>(lead.need) + 1};
+}
+
+}  // namespace
+
 TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end) {
     if (prefix.starts_with(kByteOrderMark)) {
         return TextEncoding::Utf8;
@@ -58,30 +88,22 @@ TextEncoding DetectEncoding(std::string_view prefix, PrefixEnd end) {
     bool multi_byte = false;
     std::size_t i = 0;
     while (i < prefix.size()) {
-        const auto b = static_cast<std::uint8_t>(prefix[i]);
-        if (b < 0x80) {
+        if (static_cast<std::uint8_t>(prefix[i]) < 0x80) {
             ++i;
             continue;
         }
-        const Utf8Lead lead = Utf8LeadOf(b);
-        if (lead.need < 0) {
-            return TextEncoding::Cp1251;
-        }
-        for (int k = 1; k <= lead.need; ++k) {
-            if (i + k >= prefix.size()) {
-                // Cut by the end of the prefix: valid so far, and valid as a whole only when
-                // the file goes on.
-                return end == PrefixEnd::Cut ? TextEncoding::Utf8 : TextEncoding::Cp1251;
-            }
-            const auto c = static_cast<std::uint8_t>(prefix[i + k]);
-            const std::uint8_t lo = k == 1 ? lead.lo : 0x80;
-            const std::uint8_t hi = k == 1 ? lead.hi : 0xBF;
-            if (c < lo || c > hi) {
+        const Sequence sequence = SequenceAt(prefix, i);
+        switch (sequence.kind) {
+            case Sequence::Kind::Broken:
                 return TextEncoding::Cp1251;
-            }
+            case Sequence::Kind::Cut:
+                // Valid so far, and valid as a whole only when the file goes on.
+                return end == PrefixEnd::Cut ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+            case Sequence::Kind::Valid:
+                multi_byte = true;
+                i += sequence.length;
+                break;
         }
-        multi_byte = true;
-        i += static_cast<std::size_t>(lead.need) + 1;
     }
     return multi_byte ? TextEncoding::Utf8 : TextEncoding::Cp1251;
 }
@@ -91,27 +113,15 @@ TextEncoding DecideTextEncoding(std::string_view window, PrefixEnd end) {
     std::size_t broken = 0;
     std::size_t i = 0;
     while (i < window.size()) {
-        const auto b = static_cast<std::uint8_t>(window[i]);
-        if (b < 0x80) {
+        if (static_cast<std::uint8_t>(window[i]) < 0x80) {
             ++i;
             continue;
         }
-        const Utf8Lead lead = Utf8LeadOf(b);
-        int k = 1;
-        bool ok = lead.need > 0;
-        for (; ok && k <= lead.need; ++k) {
-            if (i + k >= window.size()) {
-                ok = end == PrefixEnd::Cut;
-                break;
-            }
-            const auto c = static_cast<std::uint8_t>(window[i + k]);
-            const int lo = k == 1 ? lead.lo : 0x80;
-            const int hi = k == 1 ? lead.hi : 0xBF;
-            ok = c >= lo && c <= hi;
-        }
-        if (ok) {
+        const Sequence sequence = SequenceAt(window, i);
+        if (sequence.kind == Sequence::Kind::Valid ||
+            (sequence.kind == Sequence::Kind::Cut && end == PrefixEnd::Cut)) {
             ++valid;
-            i += static_cast<std::size_t>(lead.need) + 1;
+            i += sequence.length;
         } else {
             // Only the lead is broken: what follows it is looked at on its own.
             ++broken;
